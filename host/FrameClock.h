@@ -1,0 +1,60 @@
+// The animation clock of an effect object: time, step and frame count fed to
+// the shaders each frame, on the wall clock or, with FX_DEMO_CLOCK set, on
+// the host's transport time.
+#pragma once
+
+#include <cstdint>
+
+namespace kyx {
+
+enum class ClockMode { WallClock, HostTime };
+
+// Decided once per process, the first time it is asked: host time when the
+// environment variable FX_DEMO_CLOCK exists, whatever its value.
+ClockMode ProcessClockMode();
+
+struct ClockState {
+  std::int64_t startStamp = 0;  // wall clock at construction, nanoseconds
+  float time = 0.0f;
+  float deltaTime = 0.0f;
+  float previousTime = 0.0f;
+  std::int32_t frame = 0;
+};
+
+// One clock update, as run at the start of every process request.
+void AdvanceClock(ClockState& state, ClockMode mode, std::int64_t wallNowNs, double hostTime);
+
+// The system's precise time of day, in nanoseconds.
+std::int64_t WallClockNs();
+
+class FrameClock {
+ public:
+  FrameClock() { state_.startStamp = WallClockNs(); }
+
+  void Advance(double hostTime) { AdvanceClock(state_, ProcessClockMode(), WallClockNs(), hostTime); }
+
+  float Time() const { return state_.time; }
+  float DeltaTime() const { return state_.deltaTime; }
+  std::int32_t Frame() const { return state_.frame; }
+
+ private:
+  ClockState state_;
+};
+
+// Whole bars counted from wraps of the host's bar phase: the count rises when
+// the phase drops by more than half a bar.
+struct BarCounter {
+  float barCount = 0.0f;
+  float previousPhase = 0.0f;
+
+  // Advances with the current phase and returns the beat clock.
+  float Advance(float phase) {
+    if (phase < previousPhase - 0.5f) barCount += 1.0f;
+    previousPhase = phase;
+    return barCount + phase;
+  }
+  // The beat clock without advancing (passes drawn before the main pass).
+  float Peek(float phase) const { return barCount + phase; }
+};
+
+}  // namespace kyx

@@ -1,0 +1,86 @@
+#version 410 core
+// Body velocity from optical flow of the mask, and an inertial spring driven by its acceleration.
+// Both stages compute the same step from the same inputs: stage 0 writes the spring field
+// (spring velocity, signal for the next frame's time derivative), stage 1 the physics field.
+uniform sampler2D fieldTex;
+uniform sampler2D physTex;
+uniform sampler2D physVTex;
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform float stage;
+in vec2 uv;
+out vec4 fragColor;
+
+// Tracking signal: small-blurred mask with a quarter of luminance.
+float sig( vec2 q )
+{
+	vec4 f = texture( fieldTex, q );
+	return 0.75 * f.g + 0.25 * f.a;
+}
+
+void main()
+{
+	vec2 e = fieldTexel;
+	vec4 F = texture( fieldTex, uv );
+	vec4 Pp = texture( physTex, uv );
+	vec4 Vp = texture( physVTex, uv );
+
+	// Lucas-Kanade over a weighted 5 x 5 window.
+	float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
+	for( int j = -2; j <= 2; ++j )
+	{
+		for( int i = -2; i <= 2; ++i )
+		{
+			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
+			vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
+			               ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
+			vec4 v = texture( physVTex, q );
+			float t = ( sig( q ) - ( 0.75 * v.b + 0.25 * v.a ) ) / dt;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			sxx += g.x * g.x * w;
+			sxy += g.x * g.y * w;
+			syy += g.y * g.y * w;
+			sxt += g.x * t * w;
+			syt += g.y * t * w;
+		}
+	}
+	float tr = sxx + syy;
+	float lambda = 0.02 * tr + 0.001;
+	float det = ( sxx + lambda ) * ( syy + lambda ) - sxy * sxy;
+	vec2 vn = -vec2( ( syy + lambda ) * sxt - sxy * syt, ( sxx + lambda ) * syt - sxy * sxt ) / max( det, 1e-6 );
+	vn = clamp( vn, -4.0, 4.0 );
+	// Very slow flow is keying or sensor noise.
+	vn *= smoothstep( 0.03, 0.09, length( vn ) );
+	float conf = smoothstep( 20.0, 200.0, tr ) * warm;
+
+	// Spread from the neighbours so limbs move as a whole; body texels count more.
+	vec2 nbrSum = vec2( 0.0 );
+	float nbrWeight = 0.0;
+	for( int k = 0; k < 8; ++k )
+	{
+		float a = 6.2831853 * float( k ) / 8.0;
+		vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
+		float m = 0.3 + texture( fieldTex, q ).g;
+		nbrSum += m * texture( physTex, q ).rg;
+		nbrWeight += m;
+	}
+	vec2 nbr = nbrSum / nbrWeight;
+
+	float inside = smoothstep( 0.3, 0.7, F.g );
+	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
+	vec2 vel = mix( mix( nbr, Pp.rg, 0.35 ) * keep, vn, 0.6 * conf ) * warm;
+	vec2 acc = clamp( ( vel - Pp.rg ) / dt, -6.0, 6.0 );
+
+	// Damped spring, about 1.6 Hz with damping ratio 0.35, semi-implicit Euler.
+	const float stiffness = 101.0;
+	float damping = 2.0 * 0.35 * sqrt( stiffness );
+	vec2 sv = Vp.rg + ( -stiffness * Pp.ba - damping * Vp.rg - 3.0 * inertia * acc ) * dt;
+	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
+
+	if( stage < 0.5 )
+		fragColor = vec4( sv * warm, F.g, F.a );
+	else
+		fragColor = vec4( vel, D * warm );
+}

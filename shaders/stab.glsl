@@ -1,0 +1,23 @@
+#version 410 core
+// Temporal low-pass of the input's alpha at the input's own resolution.
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+void main()
+{
+	vec4 c = texture( inputTexture, uv );
+	vec4 p = texture( prevTex, uv );
+	// Large jumps (a performer entering or leaving) pass at once; small flicker follows at amin.
+	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
+	float alphaStab = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;
+	// A fading edge keeps the previous frame's colour instead of turning black.
+	vec3 straight = vec3( 0.0 );
+	if( c.a > 0.02 )
+		straight = c.rgb / c.a;
+	else if( p.a > 1e-3 )
+		straight = p.rgb / p.a;
+	fragColor = vec4( straight * alphaStab, alphaStab );
+}

@@ -1,0 +1,117 @@
+// Drives the three debris programs the way the frame pipeline does, without
+// the framework around them: two copies of the four 96 x 1 state planes and of
+// the atlas, the four stage passes into the other copies, the atlas capture,
+// the flip, and the composite into an RGBA32F picture that is read back as
+// floats. The analysis fields and the effect's output are fixtures the test
+// uploads.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "GlObjects.h"
+#include "debris/DebrisMaterials.h"
+
+namespace kyxtest {
+
+constexpr int kPieces = 96;
+constexpr int kAtlasWidth = 384;
+constexpr int kAtlasHeight = 256;
+
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+// The four planes of one piece, as stored.
+struct PieceState {
+  Rgba s0;  // pos.xy, vel.xy
+  Rgba s1;  // life, gravity, angle, spin
+  Rgba s2;  // size, phase, spawned, life scale
+  Rgba s3;  // z, vz, tilt, tilt speed
+
+  float x() const { return s0.r; }
+  float y() const { return s0.g; }
+  float vx() const { return s0.b; }
+  float vy() const { return s0.a; }
+  float life() const { return s1.r; }
+  float size() const { return s2.r; }
+  bool spawned() const { return s2.b == 1.0f; }
+  float z() const { return s3.r; }
+};
+
+using DebrisState = std::array<PieceState, kPieces>;
+
+// A float RGBA picture, rows from the bottom like GL.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgba> pixels;
+
+  Rgba& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+  const Rgba& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  static Picture Filled(int w, int h, Rgba value);
+};
+
+// Per-frame values the pipeline would pass to the simulation.
+struct FrameInputs {
+  float dt = 1.0f / 60.0f;
+  float amount = 0.35f;
+  float inertia = 1.0f;
+  float collide = 1.0f;  // the Collide parameter; mCollide = collide * collideScale
+  float ground = 1.0f;
+  bool useMotion = true;
+};
+
+class DebrisRig {
+ public:
+  // Needs a current GL 4.1 context. Compiles the programs and makes every
+  // target; false with *error filled when anything fails.
+  bool Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight, std::string* error);
+
+  // Fixtures (RGBA; fields as floats that go into RGBA16F textures).
+  void SetEffectOutput(const Picture& premultiplied);  // fxTex, RGBA8
+  void SetMaskField(const Picture& field);              // r mask, g narrow, b wide blur
+  void SetPhysicsField(const Picture& field);           // rg body velocity
+  void SetMotionField(const Picture& field);            // r motion history
+  void SetMaterial(const kyx::DebrisMaterial& material) { material_ = material; }
+
+  // One debris frame: frame counter, four stage passes, atlas capture, flip.
+  void Step(const FrameInputs& inputs);
+  // Only the pass for `stage` into the next copy, with the seed the next Step
+  // would use; nothing flips and the frame counter does not move.
+  void RunStageOnly(int stage, const FrameInputs& inputs);
+
+  // The composite of the current copies into a fresh RGBA32F picture.
+  Picture Render(int width, int height, float lastDt);
+
+  DebrisState ReadState() const;           // current copies
+  DebrisState ReadNextState() const;       // the copies the next Step writes
+  void WriteState(const DebrisState& s);   // into the current copies
+  Picture ReadAtlas() const;               // current copy, 0..1
+  void WriteAtlas(const Picture& atlas);   // into the current copy
+
+  float aspect() const { return static_cast<float>(fx_.width) / static_cast<float>(fx_.height); }
+  unsigned frame() const { return frame_; }
+  void SetFrame(unsigned frame) { frame_ = frame; }
+
+ private:
+  void RunStage(int stage, unsigned frame, const FrameInputs& inputs);
+  void CaptureAtlas();
+  void DrawQuad() const;
+  DebrisState ReadCopies(int copy) const;
+
+  GlProgram simulation_;
+  GlProgram atlas_;
+  GlProgram render_;
+  GlVertexArray quadArray_;
+  GlBuffer quadBuffer_;
+  RenderTarget fx_, mask_, phys_, motion_;
+  RenderTarget state_[2][4];
+  RenderTarget atlasCopies_[2];
+  int index_ = 0;
+  unsigned frame_ = 0;
+  kyx::DebrisMaterial material_ = kyx::kDebrisMaterials[0];
+};
+
+}  // namespace kyxtest

@@ -1,0 +1,56 @@
+// Every analysis program links with the pass-through vertex stage and uses
+// each uniform the frame pipeline sets on it.
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/fields/PassHarness.h"
+
+namespace fieldtest {
+namespace {
+
+struct ProgramInterface {
+  const char* file;
+  std::vector<const char*> uniforms;
+  friend void PrintTo(const ProgramInterface& p, std::ostream* os) { *os << p.file; }
+};
+
+const ProgramInterface kPrograms[] = {
+    {"stab.glsl", {"inputTexture", "prevTex", "amin", "warm"}},
+    {"mask.glsl", {"inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey"}},
+    {"blur.glsl", {"src", "dir", "passIndex"}},
+    {"field_stabiliser.glsl", {"curTex", "prevTex", "amin", "warm"}},
+    {"motion.glsl", {"inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm"}},
+    {"physics.glsl", {"fieldTex", "physTex", "physVTex", "fieldTexel", "dt", "warm", "inertia", "stage"}},
+    {"inertia_lowpass.glsl", {"physTex", "aspYX"}},
+    {"reveal_history.glsl", {"curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm"}},
+    {"copy.glsl", {"inputTexture", "maxUV"}},
+};
+
+class ProgramInterfaceTest : public GlTest, public ::testing::WithParamInterface<ProgramInterface> {};
+
+TEST_P(ProgramInterfaceTest, LinksAndUsesEveryUniform) {
+  Pass pass(GetParam().file);
+  ASSERT_TRUE(pass.linked()) << pass.log();
+  for (const char* name : GetParam().uniforms) EXPECT_TRUE(pass.HasUniform(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalysisPrograms, ProgramInterfaceTest, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<ProgramInterface>& info) {
+                           // "field_stabiliser.glsl" -> "FieldStabiliser"
+                           std::string name;
+                           bool upper = true;
+                           for (const char* c = info.param.file; *c && *c != '.'; ++c) {
+                             if (*c == '_') {
+                               upper = true;
+                               continue;
+                             }
+                             name += upper ? static_cast<char>(std::toupper(*c)) : *c;
+                             upper = false;
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace fieldtest

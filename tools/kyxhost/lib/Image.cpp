@@ -1,0 +1,24 @@
+#include "tools/kyxhost/lib/Image.h"
+
+#include <algorithm>
+
+namespace kyxhost {
+
+void PremultiplyAlpha(Image& image) {
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    unsigned a = image.rgba[i + 3];
+    for (int c = 0; c < 3; ++c) image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
+  }
+}
+
+void UnpremultiplyAlpha(Image& image) {
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    unsigned a = image.rgba[i + 3];
+    for (int c = 0; c < 3; ++c) {
+      unsigned v = a == 0 ? 0u : std::min(255u, (image.rgba[i + c] * 255u + a / 2) / a);
+      image.rgba[i + c] = static_cast<std::uint8_t>(v);
+    }
+  }
+}
+
+}  // namespace kyxhost

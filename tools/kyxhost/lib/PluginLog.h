@@ -1,0 +1,17 @@
+// Lines a plugin sends through the log callback kyxhost installs with
+// SetLogCallback. The callback has no user pointer, so the lines of every
+// loaded plugin go to one process-wide list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kyxhost {
+
+// The lines received since the last call, oldest first; clears the list.
+std::vector<std::string> TakePluginLogLines();
+
+// The callback itself (C calling convention, never throws into the plugin).
+extern "C" void KyxHostLogCallback(char* text);
+
+}  // namespace kyxhost
