@@ -2,7 +2,7 @@
 # array, looked up by file name through kyx::ShaderSource().
 function(kyx_embed_shaders target)
   set(files ${ARGN})
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/ShaderResources.cpp)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}.cpp)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DFILES=${files}"

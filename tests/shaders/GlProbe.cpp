@@ -36,6 +36,10 @@ GLuint CompileStage(GLenum type, std::string_view text, std::string* log) {
   return shader;
 }
 
+// Textures are made and bound for set-up on a unit no program here samples,
+// so making one never disturbs the units a test has bound.
+constexpr GLenum kScratchUnit = GL_TEXTURE0 + 31;
+
 // Position (x, y, 0, 1) and texture coordinate per corner, as a strip.
 constexpr float kQuad[] = {-1, -1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 0,
                            -1, 1,  0, 1, 0, 1, 1, 1,  0, 1, 1, 1};
@@ -110,6 +114,7 @@ void GlProgram::SetInt(const char* name, int v) {
 }
 
 GlTexture::GlTexture(int width, int height, const std::vector<float>& rgba, bool linear) {
+  glActiveTexture(kScratchUnit);
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, rgba.data());
@@ -119,6 +124,7 @@ GlTexture::GlTexture(int width, int height, const std::vector<float>& rgba, bool
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 GlTexture::~GlTexture() {
@@ -139,12 +145,14 @@ std::array<float, 4> FloatImage::At(int x, int y) const {
 
 FloatImage Draw(GlProgram& program, int width, int height) {
   GLuint target = 0, framebuffer = 0, buffer = 0, vertexArray = 0;
+  glActiveTexture(kScratchUnit);
   glGenTextures(1, &target);
   glBindTexture(GL_TEXTURE_2D, target);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);

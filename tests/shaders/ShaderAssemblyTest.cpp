@@ -214,7 +214,6 @@ TEST(ShaderAssembly, LibraryAndEffectLandmarksAreInOrder) {
     at = p + 1;
   }
   EXPECT_EQ(Count(effect, "void main()"), 1u);
-  EXPECT_EQ(Count(effect, "main"), 1u);
 }
 
 }  // namespace

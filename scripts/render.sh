@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and renders the effect over the built-in
+# performer into out/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+build/tools/kyxhost/kyxhost render build/plugins/KyxMoonpearl.so --size 960x540 --frames 60 --out out "$@"

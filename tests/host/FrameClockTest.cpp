@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "host/FrameClock.h"
+
+namespace {
+
+using kyx::AdvanceClock;
+using kyx::ClockMode;
+using kyx::ClockState;
+
+TEST(WallClock, CountsFromConstructionWithAnUnlimitedStep) {
+  ClockState state;
+  state.startStamp = 1'000'000'000;
+  AdvanceClock(state, ClockMode::WallClock, 1'000'000'000 + 2'500'000'000LL, 0.0);
+  EXPECT_EQ(state.frame, 1);
+  EXPECT_FLOAT_EQ(state.time, 2.5f);
+  EXPECT_FLOAT_EQ(state.deltaTime, 2.5f);  // the first step is the time since construction
+  AdvanceClock(state, ClockMode::WallClock, 1'000'000'000 + 2'516'000'000LL, 123.0);
+  EXPECT_EQ(state.frame, 2);
+  EXPECT_NEAR(state.time, 2.516f, 1e-6);
+  EXPECT_NEAR(state.deltaTime, 0.016f, 1e-6);
+}
+
+TEST(HostTimeClock, FollowsTheHostTimeWithALimitedStep) {
+  const struct {
+    double hostTime;
+    float time;
+    float step;
+  } sequence[] = {
+      {1.0, 1.0f, 0.25f},           // first frame: a jump of 1 s is limited to 0.25
+      {1.1, 1.1f, 0.1f},            // an ordinary step
+      {1.1, 1.1f, 0.0f},            // transport stopped
+      {0.5, 0.5f, 0.0f},            // time running backwards
+      {4095.9, 4095.9f, 0.25f},     // jump forward
+      {4096.05, 0.05f, 0.0f},       // wrap of the modulo
+      {4096.10, 0.1f, 0.05f},
+      {-1.0, -1.0f, 0.0f},          // the remainder keeps the host time's sign
+  };
+  ClockState state;
+  int frame = 0;
+  for (const auto& s : sequence) {
+    AdvanceClock(state, ClockMode::HostTime, 0, s.hostTime);
+    EXPECT_EQ(state.frame, ++frame);
+    EXPECT_NEAR(state.time, s.time, 1e-3) << s.hostTime;
+    EXPECT_NEAR(state.deltaTime, s.step, 1e-3) << s.hostTime;
+  }
+}
+
+TEST(BarCounter, CountsWrapsOfMoreThanHalfABar) {
+  const struct {
+    float phase;
+    float beatClock;
+  } sequence[] = {{0.9f, 0.9f}, {0.95f, 0.95f}, {0.02f, 1.02f}, {0.6f, 1.6f}, {0.2f, 1.2f}, {0.71f, 1.71f},
+                  {0.2f, 2.2f}};
+  kyx::BarCounter counter;
+  for (const auto& s : sequence) EXPECT_FLOAT_EQ(counter.Advance(s.phase), s.beatClock) << s.phase;
+  EXPECT_FLOAT_EQ(counter.Peek(0.9f), 2.9f);
+}
+
+}  // namespace

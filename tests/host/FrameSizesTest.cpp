@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "framework/FrameSizes.h"
+
+namespace {
+
+using namespace kyx;
+
+TEST(FieldSize, FourHundredEightyWideWithRoundedHeight) {
+  const struct {
+    unsigned vw, vh;
+    int fh;
+  } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 100, 16}, {0, 0, 480}, {640, 480, 360},
+               {1000, 1001, 480}, {960, 541, 271}};
+  for (const auto& c : cases) {
+    const Size2 size = FieldSizeFor(c.vw, c.vh);
+    EXPECT_EQ(size.width, 480);
+    EXPECT_EQ(size.height, c.fh) << c.vw << "x" << c.vh;
+  }
+}
+
+TEST(RenderScale, OptionsAndAuto) {
+  const struct {
+    float option;
+    int vw, vh;
+    float scale;
+    int w, h;
+  } cases[] = {
+      {0, 1920, 1080, 1.0f, 1920, 1080}, {0, 3840, 2160, 1.0f, 3840, 2160}, {0, 7680, 4320, 0.5f, 3840, 2160},
+      {1, 7680, 4320, 1.0f, 7680, 4320}, {2, 1280, 720, 0.75f, 960, 540},   {3, 20, 20, 0.5f, 16, 16},
+      {3, 1920, 1080, 0.5f, 960, 540},   {0, 1, 1, 1.0f, 16, 16},           {9, 1920, 1080, 1.0f, 1920, 1080},
+      {2.6f, 100, 100, 0.5f, 50, 50},
+  };
+  for (const auto& c : cases) {
+    const float s = RenderScaleFor(c.option, c.vw, c.vh);
+    EXPECT_FLOAT_EQ(s, c.scale) << c.option << " " << c.vw << "x" << c.vh;
+    const RenderSize size = RenderSizeFor(c.vw, c.vh, s);
+    EXPECT_EQ(size.width, c.w);
+    EXPECT_EQ(size.height, c.h);
+  }
+  // Just above 3840 × 2160 stays at full size thanks to the 0.92 threshold.
+  EXPECT_FLOAT_EQ(RenderScaleFor(0, 4000, 2250), 1.0f);
+  EXPECT_LT(RenderScaleFor(0, 4400, 2475), 0.92f);
+  EXPECT_EQ(RenderSizeFor(20, 20, 0.5f).unboundedHeight, 10);
+}
+
+TEST(BigOutputs, StrictlyAboveFourMillionRenderPixelsWithGenericInertia) {
+  EXPECT_TRUE(IsBigOutput(true, RenderSizeFor(2560, 1600, 1.0f)));
+  EXPECT_FALSE(IsBigOutput(true, RenderSizeFor(2560, 1600, 0.75f)));
+  EXPECT_FALSE(IsBigOutput(true, RenderSizeFor(2000, 2000, 1.0f)));
+  EXPECT_FALSE(IsBigOutput(true, RenderSizeFor(1920, 1080, 1.0f)));
+  EXPECT_FALSE(IsBigOutput(false, RenderSizeFor(2560, 1600, 1.0f)));
+}
+
+TEST(FrameStep, HostTimeStepLimitedOrOneSixtieth) {
+  const struct {
+    double previous, now;
+    float step;
+  } cases[] = {{-1.0, 5.0, 1 / 60.0f}, {5.0, 5.0, 1 / 60.0f}, {5.0, 4.0, 1 / 60.0f}, {5.0, 5.02, 0.02f},
+               {5.0, 5.001, 1 / 240.0f}, {5.0, 6.0, 1 / 15.0f}, {0.0, 1 / 30.0, 1 / 30.0f}};
+  for (const auto& c : cases) EXPECT_NEAR(FrameStepFor(c.previous, c.now), c.step, 1e-6) << c.previous << "->" << c.now;
+}
+
+TEST(PerFrameFactor, SameDecayPerSecondAtAnyFrameRate) {
+  EXPECT_NEAR(1.0f - PerFrameFactor(0.9 * 0.8, 1 / 60.0f), 0.28f, 1e-5);
+  EXPECT_NEAR(1.0f - PerFrameFactor(0.9 * 0.8, 1 / 30.0f), 0.4816f, 1e-4);
+  EXPECT_NEAR(PerFrameFactor(0.92, 1 / 30.0f), 0.92f * 0.92f, 1e-6);
+  EXPECT_FLOAT_EQ(PerFrameFactor(0.0, 1 / 60.0f), 0.0f);
+}
+
+}  // namespace

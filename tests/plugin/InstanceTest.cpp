@@ -1,0 +1,94 @@
+// The effect object behind an instance: programs compiled at GL set-up and
+// shared between instances, clocks per instance, and Clean.
+#include <gtest/gtest.h>
+
+#include "ffgl/ffglex/FFGLShader.h"
+#include "plugin/GlObjectCensus.h"
+#include "plugin/InProcessPlugin.h"
+#include "tools/kyxhost/lib/GlContext.h"
+
+namespace {
+
+using kyxtest::InProcessInstance;
+
+class InstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    context_ = kyxhost::GlContext::Create(&error);
+    ASSERT_NE(context_, nullptr) << error;
+  }
+  std::unique_ptr<kyxhost::GlContext> context_;
+};
+
+kyxhost::Image Opaque(int w, int h) {
+  kyxhost::Image image(w, h);
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+    image.rgba[i] = 200;
+    image.rgba[i + 1] = 120;
+    image.rgba[i + 2] = 40;
+    image.rgba[i + 3] = 255;
+  }
+  return image;
+}
+
+TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
+  const unsigned long before = ffglex::ProgramLinkCount();
+  InProcessInstance first(64, 64);
+  ASSERT_TRUE(first.Valid());
+  // main, mask, blur, motion, physics, stab, field stabiliser, inertia low-pass
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 8u);
+  const kyx::FXMembers& fx = first.Fx();
+  for (const ffglex::FFGLShader* program :
+       {&fx.mask.maskProgram, &fx.mask.blurProgram, &fx.motionField.program, &fx.physics.program,
+        &fx.stab.program, &fx.mask.stabiliserProgram, &fx.physics.inertiaProgram})
+    EXPECT_TRUE(program->IsReady());
+  EXPECT_FALSE(fx.memory.state.program.IsReady());
+  EXPECT_FALSE(fx.memory.pre.program.IsReady());
+  EXPECT_FALSE(fx.memory.history.copyProgram.IsReady());
+  EXPECT_FALSE(fx.revealField.program.IsReady()) << "compiled on first use only";
+
+  InProcessInstance second(64, 64);
+  ASSERT_TRUE(second.Valid());
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 8u);
+  EXPECT_EQ(second.Fx().mask.maskProgram.GetGLID(), fx.mask.maskProgram.GetGLID());
+}
+
+TEST_F(InstanceTest, EachInstanceRunsItsOwnClock) {
+  InProcessInstance a(48, 32), b(48, 32);
+  ASSERT_TRUE(a.Valid() && b.Valid());
+  kyxhost::HostFramebuffer target(48, 32);
+  kyxhost::InputTexture input(Opaque(48, 32));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(a.Process(target, input), ffgl::kSuccess);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(b.Process(target, input), ffgl::kSuccess);
+  EXPECT_EQ(a.Effect().Clock().Frame(), 5);
+  EXPECT_EQ(b.Effect().Clock().Frame(), 2);
+  EXPECT_GT(a.Effect().Clock().Time(), 0.0f);
+}
+
+TEST_F(InstanceTest, CleanTwiceIsHarmlessAndSetUpAgainRemakesEverything) {
+  InProcessInstance instance(48, 32);
+  ASSERT_TRUE(instance.Valid());
+  kyxhost::HostFramebuffer target(48, 32);
+  kyxhost::InputTexture input(Opaque(48, 32));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess);
+  kyx::FXBase& fx = instance.Effect();
+  ASSERT_TRUE(instance.Fx().mask.F.BothExist());
+
+  fx.DeInitGL();
+  fx.DeInitGL();
+  EXPECT_FALSE(instance.Fx().mask.A.Exists());
+  EXPECT_EQ(instance.Fx().mask.size.width, 0);
+  EXPECT_FALSE(instance.Fx().stab.S.target[0].Exists());
+  EXPECT_FALSE(instance.Fx().stab.ran);
+
+  ffgl::FFGLViewportStruct viewport{0, 0, 48, 32};
+  ASSERT_EQ(fx.InitGL(&viewport), ffgl::kSuccess);
+  ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess);
+  EXPECT_TRUE(instance.Fx().mask.F.BothExist());
+  EXPECT_EQ(instance.Fx().mask.warm, 1) << "field warm-up restarted with the new targets";
+  EXPECT_EQ(instance.Fx().physics.warm, 1);
+  EXPECT_EQ(instance.Fx().stab.warm, 1);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#include "plugin/PluginTestSupport.h"
+
+namespace kyxtest {
+kyxhost::GlContext* PluginTest::context_ = nullptr;
+kyxhost::PluginLibrary* PluginTest::library_ = nullptr;
+}  // namespace kyxtest

@@ -1,0 +1,190 @@
+#include "tools/kyxhost/commands/BenchCommand.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "tools/kyxhost/commands/CopyProgram.h"
+#include "tools/kyxhost/commands/ParameterArguments.h"
+#include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/commands/StderrCapture.h"
+#include "tools/kyxhost/lib/GlContext.h"
+#include "tools/kyxhost/lib/HostFramebuffer.h"
+#include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/Performer.h"
+#include "tools/kyxhost/lib/PluginInstance.h"
+#include "tools/kyxhost/lib/PluginLibrary.h"
+
+namespace kyxhost {
+namespace {
+
+// Precomputed performer frames, one dance loop, so that drawing and
+// uploading the input is never part of a timed frame.
+constexpr int kLoopFrames = 30;
+constexpr double kFrameRate = 60.0;
+
+using Clock = std::chrono::steady_clock;
+
+int Fail(int code, const std::string& message) {
+  EchoPluginLog();
+  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
+  return code;
+}
+
+struct Summary {
+  double mean = 0, min = 0, median = 0, max = 0;
+};
+
+Summary Summarise(std::vector<double> samples) {
+  Summary s;
+  if (samples.empty()) return s;
+  std::sort(samples.begin(), samples.end());
+  double sum = 0;
+  for (double v : samples) sum += v;
+  s.mean = sum / static_cast<double>(samples.size());
+  s.min = samples.front();
+  s.max = samples.back();
+  std::size_t n = samples.size();
+  s.median = n % 2 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
+  return s;
+}
+
+void PrintSummary(const char* key, const Summary& s) {
+  std::printf("%s %.3f\n", key, s.mean);
+  std::printf("%s_min %.3f\n", key, s.min);
+  std::printf("%s_median %.3f\n", key, s.median);
+  std::printf("%s_max %.3f\n", key, s.max);
+}
+
+double Milliseconds(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+float BarPhase(double seconds, double bpm) {
+  double bars = seconds * bpm / 60.0 / 4.0;
+  return static_cast<float>(bars - std::floor(bars));
+}
+
+// The last "passes ms:" line in `text`; every other line goes back to
+// standard error so nothing the plugin said is lost.
+std::string LastPassTimes(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    if (line.rfind("passes ms:", 0) == 0)
+      last = line;
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  return last;
+}
+
+}  // namespace
+
+int RunBenchCommand(const BenchOptions& options) {
+  std::string error;
+  if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
+  if (options.frames <= 0 || options.warmup < 0) return Fail(2, "--frames must be > 0 and --warmup >= 0");
+  // The plugin reads the switch while it is loaded.
+  if (options.passTimes && setenv("FX_PASS_TIMES", "", 1) != 0) return Fail(2, "cannot set FX_PASS_TIMES");
+
+  std::unique_ptr<GlContext> context = GlContext::Create(&error);
+  if (!context) return Fail(2, error);
+  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
+  if (!plugin) return Fail(2, error);
+  std::vector<ParameterSetting> settings;
+  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+
+  std::vector<InputTexture> inputs;
+  inputs.reserve(kLoopFrames);
+  Image picture;
+  for (int i = 0; i < kLoopFrames; ++i) {
+    RenderPerformer(picture, options.width, options.height, kPerformerLoopSeconds * i / kLoopFrames);
+    inputs.emplace_back(picture);
+  }
+  HostFramebuffer framebuffer(options.width, options.height);
+  if (!framebuffer.Complete()) return Fail(2, "cannot make the host framebuffer");
+  CopyProgram copy;
+  if (!copy.Build(&error)) return Fail(2, error);
+  glFinish();
+
+  std::unique_ptr<PluginInstance> instance = PluginInstance::Create(
+      *plugin, {0, 0, static_cast<ffgl::FFUInt32>(options.width), static_cast<ffgl::FFUInt32>(options.height)}, &error);
+  if (!instance) return Fail(3, error);
+  instance->SetHostInfo("kyxhost", "1.0");
+  if (!ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
+  EchoPluginLog();
+
+  auto effectFrame = [&](int frame) {
+    double seconds = frame / kFrameRate;
+    instance->SetTime(seconds);
+    instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
+    ffgl::FFResult result = instance->Process(framebuffer, inputs[static_cast<std::size_t>(frame % kLoopFrames)]);
+    glFinish();
+    return result == ffgl::kSuccess;
+  };
+
+  StderrCapture capture;
+  if (options.passTimes && !capture.Start(&error)) return Fail(2, error);
+  int frame = 0;
+  for (int i = 0; i < options.warmup; ++i, ++frame)
+    if (!effectFrame(frame)) {
+      if (options.passTimes) LastPassTimes(capture.Stop());
+      return Fail(4, "the plugin failed to process warm-up frame " + std::to_string(frame));
+    }
+  std::vector<double> effectMs;
+  effectMs.reserve(static_cast<std::size_t>(options.frames));
+  for (int i = 0; i < options.frames; ++i, ++frame) {
+    Clock::time_point start = Clock::now();
+    bool ok = effectFrame(frame);
+    effectMs.push_back(Milliseconds(start));
+    if (!ok) {
+      if (options.passTimes) LastPassTimes(capture.Stop());
+      return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+    }
+  }
+  std::string passTimes;
+  if (options.passTimes) passTimes = LastPassTimes(capture.Stop());
+  EchoPluginLog();
+
+  // The floor: the same input copied into the same framebuffer.
+  auto copyFrame = [&](int i) {
+    framebuffer.Bind();
+    copy.Draw(inputs[static_cast<std::size_t>(i % kLoopFrames)]);
+    glFinish();
+  };
+  for (int i = 0; i < options.warmup; ++i) copyFrame(i);
+  std::vector<double> copyMs;
+  copyMs.reserve(static_cast<std::size_t>(options.frames));
+  for (int i = 0; i < options.frames; ++i) {
+    Clock::time_point start = Clock::now();
+    copyFrame(i);
+    copyMs.push_back(Milliseconds(start));
+  }
+
+  Summary effect = Summarise(effectMs), copyCost = Summarise(copyMs);
+  std::printf("plugin %s\n", plugin->Path().c_str());
+  std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("size %dx%d\n", options.width, options.height);
+  std::printf("frames %d\n", options.frames);
+  std::printf("warmup %d\n", options.warmup);
+  PrintSummary("effect_ms", effect);
+  PrintSummary("copy_ms", copyCost);
+  std::printf("effect_over_copy %.2f\n", copyCost.mean > 0 ? effect.mean / copyCost.mean : 0.0);
+  if (options.passTimes) {
+    if (passTimes.empty())
+      std::printf("pass_times none (the plugin wrote no \"passes ms:\" line during the timed frames)\n");
+    else
+      std::printf("%s\n", passTimes.c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace kyxhost

@@ -1,0 +1,118 @@
+#include "tools/kyxhost/commands/RenderCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/ParameterArguments.h"
+#include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/lib/ContextState.h"
+#include "tools/kyxhost/lib/GlContext.h"
+#include "tools/kyxhost/lib/HostFramebuffer.h"
+#include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/PluginInstance.h"
+#include "tools/kyxhost/lib/PluginLibrary.h"
+#include "tools/kyxhost/lib/PngIo.h"
+
+namespace kyxhost {
+namespace {
+
+int Fail(int code, const std::string& message) {
+  EchoPluginLog();
+  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
+  return code;
+}
+
+// Four beats to the bar.
+float BarPhase(double seconds, double bpm) {
+  double bars = seconds * bpm / 60.0 / 4.0;
+  return static_cast<float>(bars - std::floor(bars));
+}
+
+bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
+  std::vector<std::string> deviations = CheckContextState(host);
+  for (const std::string& d : deviations) std::fprintf(stderr, "kyxhost: state after %s (frame %d): %s\n", when, frame, d.c_str());
+  if (!deviations.empty()) ResetContextState(host);
+  return deviations.empty();
+}
+
+}  // namespace
+
+int RunRenderCommand(const RenderOptions& options) {
+  std::string error;
+  if (options.frames < 0 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error);
+  if (!input) return Fail(2, error);
+  int width = options.width, height = options.height;
+  if (width <= 0 || height <= 0) {
+    width = input->IsPerformer() ? 640 : input->NaturalWidth();
+    height = input->IsPerformer() ? 360 : input->NaturalHeight();
+  }
+
+  std::unique_ptr<GlContext> context = GlContext::Create(&error);
+  if (!context) return Fail(2, error);
+  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
+  if (!plugin) return Fail(2, error);
+  std::vector<ParameterSetting> settings;
+  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+
+  std::error_code ec;
+  std::filesystem::create_directories(options.outDirectory, ec);
+  if (ec) return Fail(2, "cannot create the output directory " + options.outDirectory + ": " + ec.message());
+
+  bool stateClean = true;
+  HostFramebuffer framebuffer(width, height);
+  if (!framebuffer.Complete()) return Fail(2, "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer");
+  HostGlState beforeInstantiate = CaptureHostState();
+  std::unique_ptr<PluginInstance> instance =
+      PluginInstance::Create(*plugin, {0, 0, static_cast<ffgl::FFUInt32>(width), static_cast<ffgl::FFUInt32>(height)}, &error);
+  if (!instance) return Fail(3, error);
+  if (options.checkState) stateClean &= ReportDeviations("instantiate", 0, beforeInstantiate);
+  instance->SetHostInfo("kyxhost", "1.0");
+  EchoPluginLog();
+
+  std::unique_ptr<InputTexture> texture;
+  Image picture;
+  for (int frame = 0; frame < options.frames; ++frame) {
+    double seconds = options.timeStart + frame / options.fps;
+    if (!input->Frame(frame, seconds, width, height, &picture, &error)) return Fail(4, error);
+    if (!texture || texture->Width() != picture.width || texture->Height() != picture.height)
+      texture = std::make_unique<InputTexture>(picture);
+    else
+      texture->Upload(picture);
+
+    instance->SetTime(seconds);
+    instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
+    if (frame == 0 && !ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
+    framebuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    if (instance->Process(framebuffer, *texture) != ffgl::kSuccess)
+      return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+    if (options.checkState) stateClean &= ReportDeviations("process", frame, instance->ExpectedHostState(framebuffer));
+    EchoPluginLog();
+
+    Image output = framebuffer.ReadImage();
+    UnpremultiplyAlpha(output);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+    std::string path = (std::filesystem::path(options.outDirectory) / name).string();
+    if (!WritePng(path, output, &error)) return Fail(4, error);
+    std::printf("wrote %s\n", path.c_str());
+    std::fflush(stdout);
+  }
+  HostGlState beforeDelete = CaptureHostState();
+  instance.reset();
+  if (options.checkState) stateClean &= ReportDeviations("de-instantiate", options.frames, beforeDelete);
+  EchoPluginLog();
+  std::printf("rendered %d frame%s of %dx%d into %s\n", options.frames, options.frames == 1 ? "" : "s", width, height,
+              options.outDirectory.c_str());
+  if (!stateClean) {
+    std::fprintf(stderr, "kyxhost: the plugin did not leave the context as it found it\n");
+    return 5;
+  }
+  return 0;
+}
+
+}  // namespace kyxhost

@@ -1,0 +1,93 @@
+// kyxhost: a headless FFGL 2 host for Linux.
+//   kyxhost info PLUGIN [--instance]
+//   kyxhost render PLUGIN [--size WxH] [--frames N] [--fps F] [--input FILE|DIR|performer]
+//                         [--param Name=Value]... [--out DIR] [--time-start S] [--bpm B] [--check-state]
+//   kyxhost bench PLUGIN --size WxH [--frames N] [--warmup W] [--param Name=Value]... [--pass-times]
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/kyxhost/commands/BenchCommand.h"
+#include "tools/kyxhost/commands/InfoCommand.h"
+#include "tools/kyxhost/commands/RenderCommand.h"
+
+namespace {
+
+// "1920x1080" -> 1920, 1080.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0 ||
+      w > 16384 || h > 16384)
+    return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+std::string SizeValidator(const std::string& text) {
+  int w = 0, h = 0;
+  return ParseSize(text, &w, &h) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720, got " + text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"kyxhost: a headless FFGL 2 host (OpenGL 4.1 core over EGL, no display needed)"};
+  app.require_subcommand(1);
+
+  kyxhost::InfoOptions info;
+  CLI::App* infoCommand = app.add_subcommand("info", "Print a plugin's identity, capabilities and parameter table");
+  infoCommand->add_option("plugin", info.plugin, "The plugin library (.so)")->required();
+  infoCommand->add_flag("--instance", info.throughInstance,
+                        "Read the parameter table through a 64x64 instance (the output must not change)");
+
+  kyxhost::RenderOptions render;
+  std::string renderSize;
+  CLI::App* renderCommand = app.add_subcommand(
+      "render", "Render frames through a plugin into PNG files (straight alpha), like a host would");
+  renderCommand->add_option("plugin", render.plugin, "The plugin library (.so)")->required();
+  renderCommand->add_option("--size", renderSize, "Output size WxH (default: the input's size, 640x360 for the performer)")
+      ->check(SizeValidator);
+  renderCommand->add_option("--frames", render.frames, "Number of frames")->capture_default_str();
+  renderCommand->add_option("--fps", render.fps, "Frames per second of the host clock")->capture_default_str();
+  renderCommand->add_option("--input", render.input,
+                            "A PNG file, a directory of PNG files (a looped sequence in name order) or \"performer\" "
+                            "(default: the built-in performer)");
+  renderCommand->add_option("--param", render.parameters,
+                            "Name=Value (name or display name; value a number, or an option label)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  renderCommand->add_option("--out", render.outDirectory, "Output directory")->capture_default_str();
+  renderCommand->add_option("--time-start", render.timeStart, "Host time of the first frame, seconds")
+      ->capture_default_str();
+  renderCommand->add_option("--bpm", render.bpm, "Tempo sent with the beat info")->capture_default_str();
+  renderCommand->add_flag("--check-state", render.checkState,
+                          "Check the GL context state after every plugin call; exit 5 if it was not restored");
+
+  kyxhost::BenchOptions bench;
+  std::string benchSize;
+  CLI::App* benchCommand = app.add_subcommand(
+      "bench", "Time a plugin over the built-in performer against a plain texture copy of the same size");
+  benchCommand->add_option("plugin", bench.plugin, "The plugin library (.so)")->required();
+  benchCommand->add_option("--size", benchSize, "Output size WxH")->required()->check(SizeValidator);
+  benchCommand->add_option("--frames", bench.frames, "Timed frames")->capture_default_str();
+  benchCommand->add_option("--warmup", bench.warmup, "Untimed frames first")->capture_default_str();
+  benchCommand->add_option("--param", bench.parameters, "Name=Value")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  benchCommand->add_option("--bpm", bench.bpm, "Tempo sent with the beat info")->capture_default_str();
+  benchCommand->add_flag("--pass-times", bench.passTimes,
+                         "Set FX_PASS_TIMES and report the plugin's last \"passes ms:\" line");
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (infoCommand->parsed()) return kyxhost::RunInfoCommand(info);
+  if (renderCommand->parsed()) {
+    if (!renderSize.empty()) ParseSize(renderSize, &render.width, &render.height);
+    return kyxhost::RunRenderCommand(render);
+  }
+  ParseSize(benchSize, &bench.width, &bench.height);
+  return kyxhost::RunBenchCommand(bench);
+}
