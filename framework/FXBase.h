@@ -114,6 +114,11 @@ class FXBase : public ffglqs::Effect {
   void ReleaseMemory();
   void BindMemoryForMain(FrameValues& f);
   void UnbindMemoryForMain();
+  // The frame input, fields and standard uniforms of the pre-pass and state
+  // programs; `resolution` becomes the given size.
+  void SendMemoryPassInputs(ffglex::FFGLShader& program, const FrameValues& f, float resolutionWidth,
+                            float resolutionHeight);
+  void UnbindMemoryPassInputs();
 
   bool CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile);
   bool CompileAssembled(ffglex::FFGLShader& shader, const std::string& text);

@@ -75,7 +75,7 @@ void main()
 
 	// Damped spring, about 1.6 Hz with damping ratio 0.35, semi-implicit Euler.
 	const float stiffness = 101.0;
-	float damping = 2.0 * 0.6 * sqrt( stiffness );
+	float damping = 2.0 * 0.35 * sqrt( stiffness );
 	vec2 sv = Vp.rg + ( -stiffness * Pp.ba - damping * Vp.rg - 3.0 * inertia * acc ) * dt;
 	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 

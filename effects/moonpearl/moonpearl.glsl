@@ -142,8 +142,8 @@ void main()
 		vec3 ic = mix( seen, tint * ( 0.25 + 1.3 * luma( seen ) ), 0.7 ) + tint * cau * 0.8 * Liquid;
 
 		float fres = pow( 1.0 - z, 3.0 ) * Rim;
-		float spec = pow( max( dot( normalize( vec3( d.x, d.y, z ) ), normalize( vec3( -0.4, 0.5, 0.75 ) ) ), 0.0 ), 60.0 );
-		vec3 oc = ic * ( 0.75 + 0.25 * z ) + mix( tint, vec3( 1.0 ), 0.5 ) * fres + vec3( spec );
+		float specular = pow( max( dot( normalize( vec3( d.x, d.y, z ) ), normalize( vec3( -0.4, 0.5, 0.75 ) ) ), 0.0 ), 60.0 );
+		vec3 oc = ic * ( 0.75 + 0.25 * z ) + mix( tint, vec3( 1.0 ), 0.5 ) * fres + vec3( specular );
 
 		// Antialiased over the outer 1.5 % of the radius.
 		float edgeA = 1.0 - smoothstep( 0.985, 1.0, rr );

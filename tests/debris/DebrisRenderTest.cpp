@@ -38,10 +38,20 @@ Picture AtlasWithTile(int piece, Rgba colour) {
   return atlas;
 }
 
-TEST_F(DebrisRender, WithNoLivePieceTheOutputIsTheEffectsPicture) {
+TEST_F(DebrisRender, DeadPiecesLeaveTheEffectsPictureUntouched) {
+  rig().SetMaterial(Material(kSolid));
   Picture fx = FlatEffect(kFxWidth, kFxHeight, 0.2f, 0.6f, 0.9f, 0.75f);
   for (int x = 0; x < kFxWidth; ++x) fx.at(x, 1) = Rgba{0, 0, 0, 0};
   rig().SetEffectOutput(fx);
+  rig().WriteAtlas(Picture::Filled(kAtlasWidth, kAtlasHeight, Rgba{1, 0, 0, 1}));
+  // Pieces that died where they flew keep their last position, size and depth,
+  // some in front of the performer and some on the floor.
+  DebrisState s{};
+  for (int i = 0; i < kPieces; ++i) {
+    s[i] = StillPiece((i % 12 + 0.5f) / 12.0f, i < 48 ? 0.04f : (i / 12) / 8.0f, 0.04f, i % 2 ? -0.5f : 0.0f);
+    s[i].s1.r = 0.0f;
+  }
+  rig().WriteState(s);
   const Picture out = rig().Render(kFxWidth, kFxHeight, kDt);
   for (int y = 0; y < kFxHeight; ++y) {
     for (int x = 0; x < kFxWidth; ++x) {

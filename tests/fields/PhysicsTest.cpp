@@ -29,10 +29,13 @@ class PhysicsPairs {
   }
 
   // Replaces the latest physics and spring fields, as if earlier frames had left them.
-  void Preload(const Texel& phys, const Texel& spring, bool warm) {
-    phys_[index_]->Upload(Image(width_, height_, phys));
-    spring_[index_]->Upload(Image(width_, height_, spring));
+  void Preload(const Image& phys, const Image& spring, bool warm) {
+    phys_[index_]->Upload(phys);
+    spring_[index_]->Upload(spring);
     warmUp_ = warm ? 0 : 2;
+  }
+  void Preload(const Texel& phys, const Texel& spring, bool warm) {
+    Preload(Image(width_, height_, phys), Image(width_, height_, spring), warm);
   }
 
   void Step(const Target& field, float dt, float inertia) {
@@ -172,6 +175,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhysicsStepTest, ::testing::ValuesIn(kStepCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 using PhysicsTest = GlTest;
+
+// A texel moving alone among still ones keeps only 35 % of its own velocity:
+// the rest comes from the neighbourhood, 2.5 texels out, which is still.
+TEST_F(PhysicsTest, VelocityIsCarriedMostlyFromTheNeighbourhood) {
+  PhysicsPairs physics;
+  Image phys(kW, kH);
+  phys.at(20, 13) = {1, -1, 0, 0};
+  physics.Preload(phys, Image(kW, kH), true);
+  Target field(Image(kW, kH), Format::kRgba16F);
+  physics.Step(field, kDt, 0.0f);
+  Texel t = physics.Phys().at(20, 13);
+  EXPECT_NEAR(t.r, 0.35f * 0.935507f, 2e-3);
+  EXPECT_NEAR(t.g, -0.35f * 0.935507f, 2e-3);
+}
 
 // A body at rest with the spring displaced: no velocity appears, and the
 // displacement swings through zero at about 1.5 Hz (the 1.6 Hz spring with

@@ -20,22 +20,22 @@ bool HasPngExtension(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::unique_ptr<InputSource> InputSource::Open(const std::string& spec, std::string* error) {
+std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::string* error) {
   std::unique_ptr<InputSource> source(new InputSource());
-  if (spec.empty() || spec == "performer") return source;
+  if (where.empty() || where == "performer") return source;
   std::error_code ec;
-  if (std::filesystem::is_directory(spec, ec)) {
-    for (const auto& entry : std::filesystem::directory_iterator(spec, ec))
+  if (std::filesystem::is_directory(where, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(where, ec))
       if (entry.is_regular_file(ec) && HasPngExtension(entry.path())) source->files_.push_back(entry.path().string());
     std::sort(source->files_.begin(), source->files_.end());
     if (source->files_.empty()) {
-      *error = "the input directory " + spec + " holds no PNG files";
+      *error = "the input directory " + where + " holds no PNG files";
       return nullptr;
     }
-  } else if (std::filesystem::exists(spec, ec)) {
-    source->files_.push_back(spec);
+  } else if (std::filesystem::exists(where, ec)) {
+    source->files_.push_back(where);
   } else {
-    *error = "no such input: " + spec + " (give a PNG file, a directory of PNG files or \"performer\")";
+    *error = "no such input: " + where + " (give a PNG file, a directory of PNG files or \"performer\")";
     return nullptr;
   }
   if (!ReadPng(source->files_.front(), &source->first_, error)) return nullptr;

@@ -14,9 +14,9 @@ namespace kyxhost {
 
 class InputSource {
  public:
-  // `spec`: empty or "performer", a PNG file, or a directory. Null with
+  // `where`: empty or "performer", a PNG file, or a directory. Null with
   // *error set when a file cannot be read or a directory holds no PNG.
-  static std::unique_ptr<InputSource> Open(const std::string& spec, std::string* error);
+  static std::unique_ptr<InputSource> Open(const std::string& where, std::string* error);
 
   bool IsPerformer() const { return files_.empty(); }
   // The size of the first picture of a file or sequence; 0 for the performer.

@@ -49,7 +49,7 @@ Pose DancePose(double seconds) {
   float dip = 0.5f + 0.5f * std::cos(2.0f * phase);  // knees bend twice per loop
   float lean = 0.035f * std::sin(phase + 0.5f);
   Pose p;
-  p.hip = {sway, 0.43f - 0.03f * dip};
+  p.hip = {sway, 0.455f - 0.03f * dip};
   p.chest = p.hip + Vec2{lean, 0.23f};
   p.head = p.chest + Vec2{lean * 0.4f + 0.012f * std::sin(2.0f * phase), 0.135f};
   p.headTilt = 0.01f * std::sin(2.0f * phase);
@@ -63,7 +63,7 @@ Pose DancePose(double seconds) {
 
 Pose StillPose() {
   Pose p;
-  p.hip = {0.0f, 0.42f};
+  p.hip = {0.0f, 0.45f};
   p.chest = p.hip + Vec2{0.0f, 0.23f};
   p.head = p.chest + Vec2{0.0f, 0.135f};
   p.headTilt = 0.0f;
@@ -99,10 +99,10 @@ std::vector<Capsule> BuildBody(const Pose& p) {
     parts.push_back({knee, foot, 0.036f, Look::kTrousers});
     parts.push_back({foot, foot + Vec2{side * 0.05f, -0.008f}, 0.026f, Look::kShoes});
   }
-  parts.push_back({p.hip + Vec2{-0.05f, 0.0f}, p.hip + Vec2{0.05f, 0.0f}, 0.06f, Look::kTrousers});
-  parts.push_back({p.hip + Vec2{0.0f, 0.04f}, p.chest, 0.085f, Look::kShirt});
   Vec2 neck = p.chest + (p.head - p.chest) * 0.45f;
   parts.push_back({p.chest, neck, 0.03f, Look::kSkin});
+  parts.push_back({p.hip + Vec2{-0.05f, 0.0f}, p.hip + Vec2{0.05f, 0.0f}, 0.06f, Look::kTrousers});
+  parts.push_back({p.hip + Vec2{0.0f, 0.04f}, p.chest, 0.085f, Look::kShirt});
   parts.push_back({p.head + Vec2{0.0f, 0.012f}, p.head + Vec2{0.0f, 0.012f}, 0.068f, Look::kHair});
   parts.push_back({p.head + Vec2{0.0f, -0.008f}, p.head + Vec2{0.0f, -0.008f}, 0.06f, Look::kSkin});
   for (float side : {-1.0f, 1.0f}) {

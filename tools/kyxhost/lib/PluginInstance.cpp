@@ -82,13 +82,19 @@ ffgl::FFResult PluginInstance::Connect() { return library_.Call(ffgl::FF_CONNECT
 ffgl::FFResult PluginInstance::Disconnect() { return library_.Call(ffgl::FF_DISCONNECT, 0u, handle_).UIntValue; }
 
 ffgl::FFResult PluginInstance::Process(const HostFramebuffer& target, const InputTexture& input) {
-  return Process(target, std::vector<const InputTexture*>{&input});
+  const InputTexture* inputs[] = {&input};
+  return ProcessInputs(target, inputs, 1);
 }
 
 ffgl::FFResult PluginInstance::Process(const HostFramebuffer& target, const std::vector<const InputTexture*>& inputs) {
-  textureRecords_.resize(inputs.size());
-  texturePointers_.resize(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
+  return ProcessInputs(target, inputs.data(), inputs.size());
+}
+
+ffgl::FFResult PluginInstance::ProcessInputs(const HostFramebuffer& target, const InputTexture* const* inputs,
+                                             std::size_t count) {
+  textureRecords_.resize(count);
+  texturePointers_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
     if (inputs[i]) {
       textureRecords_[i] = *inputs[i]->Record();
       texturePointers_[i] = &textureRecords_[i];
@@ -96,8 +102,8 @@ ffgl::FFResult PluginInstance::Process(const HostFramebuffer& target, const std:
       texturePointers_[i] = nullptr;
     }
   }
-  ffgl::ProcessOpenGLStruct record{static_cast<ffgl::FFUInt32>(inputs.size()),
-                                   inputs.empty() ? nullptr : texturePointers_.data(), target.Name()};
+  ffgl::ProcessOpenGLStruct record{static_cast<ffgl::FFUInt32>(count), count ? texturePointers_.data() : nullptr,
+                                   target.Name()};
   return Process(target, &record);
 }
 

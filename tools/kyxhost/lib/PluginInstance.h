@@ -81,6 +81,7 @@ class PluginInstance {
  private:
   PluginInstance(const PluginLibrary& library, void* handle, const ffgl::FFGLViewportStruct& viewport)
       : library_(library), handle_(handle), viewport_(viewport) {}
+  ffgl::FFResult ProcessInputs(const HostFramebuffer& target, const InputTexture* const* inputs, std::size_t count);
 
   const PluginLibrary& library_;
   void* handle_;

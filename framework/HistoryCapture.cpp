@@ -1,0 +1,59 @@
+// Stage "hist": copies of the frame input kept for the effect as echo frames.
+#include "framework/FXBase.h"
+#include "framework/MemorySizes.h"
+#include "framework/PassHelpers.h"
+
+namespace kyx {
+namespace {
+
+// Remakes the first `count` history frames at `size`; all or nothing.
+bool RemakeHistoryFrames(HistoryMemory& history, Size2 size) {
+  for (auto& frame : history.H) frame.Release();
+  for (int i = 0; i < history.count; ++i)
+    if (!history.H[i].Initialise(size.width, size.height, GL_RGBA8)) return false;
+  return true;
+}
+
+}  // namespace
+
+void FXBase::RunHistoryStage(FrameValues& f) {
+  HistoryMemory& history = fx_.memory.history;
+  const Size2 size = BudgetedSize(f.viewport[2], f.viewport[3], history.scale);
+  bool refill = false;
+  if (size != history.size || !history.H[0].Exists()) {
+    history.size = RemakeHistoryFrames(history, size) ? size : Size2{};
+    refill = true;
+  }
+
+  const double now = hostTime;
+  if (HistoryRefillDue(history.lastCapture, now)) refill = true;
+  const ffglqs::Param* delay = FindParam("Delay");
+  const float delayValue = delay ? delay->GetValue() : 0.0f;
+  const float interval = CaptureInterval(delay ? &delayValue : nullptr, history.interval);
+
+  if (history.size.width <= 0) {
+    history.lastCapture = now;
+    return;
+  }
+  if (!refill && now - history.lastCapture < interval) return;
+
+  {
+    ffglex::ScopedShaderBinding program(history.copyProgram.GetGLID());
+    BindUnit(history.copyProgram, "inputTexture", 0, f.frameInput);
+    history.copyProgram.Set("maxUV", f.maxUV[0], f.maxUV[1]);
+    glViewport(0, 0, history.size.width, history.size.height);
+    const int first = refill ? 0 : history.writeIndex;
+    const int last = refill ? history.count - 1 : history.writeIndex;
+    for (int i = first; i <= last; ++i) {
+      ffglex::ScopedFBOBinding target(history.H[i].GetGLID());
+      Quad().Draw();
+      history.captureTimes[i] = now;
+    }
+    history.writeIndex = refill ? 0 : (history.writeIndex + 1) % history.count;
+    UnbindUnit(0);
+  }
+  history.lastCapture = now;
+  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+}
+
+}  // namespace kyx

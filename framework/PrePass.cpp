@@ -1,0 +1,30 @@
+// Stage "pre": the effect's fxPre drawn once per frame into a smaller float
+// target that the main and state programs sample.
+#include "framework/FXBase.h"
+#include "framework/MemorySizes.h"
+#include "framework/PassHelpers.h"
+
+namespace kyx {
+
+void FXBase::RunPreStage(FrameValues& f) {
+  PreMemory& pre = fx_.memory.pre;
+  const Size2 size = PrePassSize(f.render, pre.scale, pre.pixelBudget, pre.fixedSize);
+  if (size != pre.size || !pre.target.Exists()) {
+    pre.target.Release();
+    // Fixed-size targets hold per-cell data read unfiltered, so they keep
+    // full float precision.
+    const GLenum format = pre.fixedSize.width > 0 ? GL_RGBA32F : GL_RGBA16F;
+    pre.size = pre.target.Initialise(size.width, size.height, format) ? size : Size2{};
+  }
+  if (pre.size.width <= 0) return;
+
+  ffglex::ScopedFBOBinding target(pre.target.GetGLID());
+  glViewport(0, 0, pre.size.width, pre.size.height);
+  ffglex::ScopedShaderBinding program(pre.program.GetGLID());
+  SendMemoryPassInputs(pre.program, f, static_cast<float>(f.render.width), static_cast<float>(f.render.height));
+  pre.program.Set("preTexel", 1.0f / static_cast<float>(pre.size.width), 1.0f / static_cast<float>(pre.size.height));
+  Quad().Draw();
+  UnbindMemoryPassInputs();
+}
+
+}  // namespace kyx

@@ -1,0 +1,125 @@
+// Field targets across viewport changes: a new field height remakes and
+// clears them and restarts every warm-up; a height the driver cannot make
+// fails the frame without drawing, and a sane size recovers.
+#include <vector>
+
+#include "pipeline/PipelineRig.h"
+
+namespace {
+
+using kyxtest::PipelineTest;
+using kyxtest::Rig;
+
+constexpr int kW = 96;
+constexpr int kH = 54;  // field 480 × 270
+
+std::vector<const ffglex::FFGLFBO*> FieldTargets(const kyx::FXMembers& fx) {
+  return {&fx.mask.A,           &fx.mask.B,           &fx.mask.F.target[0],   &fx.mask.F.target[1],
+          &fx.motionField.M.target[0], &fx.motionField.M.target[1], &fx.physics.P.target[0], &fx.physics.P.target[1],
+          &fx.physics.V[0],     &fx.physics.V[1],     &fx.physics.I};
+}
+
+// Black and white in turn: full motion everywhere once warmed up.
+void Flicker(Rig& rig, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const int v = (rig.instance.Effect().Clock().Frame() % 2) ? 255 : 0;
+    rig.Show(kyxtest::Uniform(kW, kH, v, v, v, 255));
+    ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
+  }
+}
+
+TEST_F(PipelineTest, ResizeChangingTheFieldHeightRemakesTheFieldsAndRestartsEveryWarmUp) {
+  Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 0, 0, 0, 255));
+  Flicker(rig, 5);
+  const kyx::FXMembers& fx = rig.Fx();
+  ASSERT_EQ(fx.mask.warm, 0);
+  ASSERT_EQ(fx.motionField.warm, 0);
+  ASSERT_EQ(fx.physics.warm, 0);
+  ASSERT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motionField.M.Newest()), 0), 0.9f);
+
+  rig.instance.Resize(kW, kW);  // field 480 × 480
+  ASSERT_EQ(rig.Frame(0.05), ffgl::kSuccess);
+  for (const ffglex::FFGLFBO* target : FieldTargets(fx)) {
+    EXPECT_EQ(target->GetWidth(), 480);
+    EXPECT_EQ(target->GetHeight(), 480);
+  }
+  EXPECT_EQ(fx.mask.size.height, 480);
+  EXPECT_EQ(fx.mask.warm, 1);
+  EXPECT_EQ(fx.motionField.warm, 1);
+  EXPECT_EQ(fx.physics.warm, 1);
+  EXPECT_NEAR(fx.frameStep, 1.0f / 60.0f, 1e-7f) << "the field clock restarted";
+  // The flicker goes on, but the new history starts from nothing.
+  const kyxhost::FloatImage motion = kyxtest::ReadTexture(fx.motionField.M.Newest());
+  EXPECT_EQ(kyxtest::MaxAbs(motion, 0), 0.0f);
+  EXPECT_EQ(kyxtest::MaxAbs(motion, 1), 0.0f);
+  const kyxhost::FloatImage physics = kyxtest::ReadTexture(fx.physics.P.Newest());
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(kyxtest::MaxAbs(physics, c), 0.0f) << c;
+
+  Flicker(rig, 1);
+  EXPECT_EQ(fx.mask.warm, 0);
+  EXPECT_EQ(fx.motionField.warm, 0);
+  EXPECT_EQ(fx.physics.warm, 0);
+  EXPECT_NEAR(fx.frameStep, 1.0f / 60.0f, 1e-6f);
+  Flicker(rig, 1);
+  EXPECT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motionField.M.Newest()), 0), 0.9f) << "motion again after the warm-up";
+}
+
+TEST_F(PipelineTest, ResizeKeepingTheFieldHeightKeepsTheFields) {
+  Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 0, 0, 0, 255));
+  Flicker(rig, 4);
+  const kyx::FXMembers& fx = rig.Fx();
+  std::vector<GLuint> textures;
+  for (const ffglex::FFGLFBO* target : FieldTargets(fx)) textures.push_back(target->GetTextureId());
+  rig.instance.Resize(2 * kW, 2 * kH);
+  ASSERT_EQ(rig.Frame(0.02), ffgl::kSuccess);
+  std::vector<GLuint> after;
+  for (const ffglex::FFGLFBO* target : FieldTargets(fx)) after.push_back(target->GetTextureId());
+  EXPECT_EQ(after, textures);
+  EXPECT_EQ(fx.mask.warm, 0);
+  EXPECT_EQ(fx.physics.warm, 0);
+  EXPECT_NEAR(fx.frameStep, 0.02f, 1e-6f);
+}
+
+TEST_F(PipelineTest, FieldTargetsTheDriverCannotMakeFailTheFrameUntilASaneSize) {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  ASSERT_GT(maxSize, 0);
+  // A viewport tall enough that the field height exceeds the largest texture.
+  const int tallHeight = maxSize / 480 + 1;
+  ASSERT_GT(480 * tallHeight, maxSize);
+
+  Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 200, 100, 50, 255));
+  ASSERT_TRUE(rig.Frames(3));
+  rig.instance.Resize(1, tallHeight);
+  for (int i = 0; i < 2; ++i) {
+    rig.target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_EQ(rig.Frame(), ffgl::kFail);
+    const kyxhost::Image out = rig.target.ReadImage();
+    for (auto [x, y] : {std::pair{0, 0}, {kW / 2, kH / 2}, {kW - 1, kH - 1}}) {
+      const std::uint8_t* p = out.Pixel(x, y);
+      EXPECT_NEAR(p[0], 64, 1);
+      EXPECT_NEAR(p[1], 128, 1);
+      EXPECT_NEAR(p[2], 191, 1);
+      EXPECT_EQ(p[3], 255);
+    }
+    const auto deviations = kyxhost::CheckContextState(
+        kyxhost::HostStateFor(rig.target, ffgl::FFGLViewportStruct{0, 0, 1, std::uint32_t(tallHeight)}));
+    EXPECT_TRUE(deviations.empty()) << kyxhost::JoinDeviations(deviations);
+  }
+
+  rig.instance.Resize(kW, kH);
+  rig.target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
+  ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
+  EXPECT_NE(rig.target.ReadImage().Pixel(kW / 2, kH / 2)[1], 128) << "the orb is drawn again";
+  const kyx::FXMembers& fx = rig.Fx();
+  for (const ffglex::FFGLFBO* target : FieldTargets(fx)) {
+    EXPECT_EQ(target->GetWidth(), 480);
+    EXPECT_EQ(target->GetHeight(), 270);
+  }
+  EXPECT_EQ(fx.mask.warm, 1);
+  EXPECT_EQ(fx.physics.warm, 1);
+  EXPECT_EQ(fx.motionField.warm, 1);
+  EXPECT_NEAR(fx.frameStep, 1.0f / 60.0f, 1e-7f);
+}
+
+}  // namespace
