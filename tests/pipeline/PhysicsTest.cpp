@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pipeline/InertiaShift.h"
 #include "pipeline/PipelineRig.h"
 
 namespace {
@@ -101,26 +102,6 @@ TEST_F(PipelineTest, PhysicsFollowsABlockMovingRightAndRingsDownAtRest) {
   EXPECT_LT(std::max(kyxtest::MaxAbs(P, 0), kyxtest::MaxAbs(P, 1)), 5e-3f) << "velocity decayed at rest";
 }
 
-// The displacement the generic inertia block applies at picture position
-// (u, v), from the physics field: the nine-tap Vogel low-pass, limited to
-// 0.02 and faded in above 0.0015.
-void ExpectedShift(const kyxhost::FloatImage& P, double u, double v, double aspYX, double out[2]) {
-  double sum[2] = {0.0, 0.0};
-  for (int k = 0; k < 9; ++k) {
-    const double a = 2.39996 * k, r = k == 0 ? 0.0 : 0.04 * std::sqrt(k / 8.0), w = k == 0 ? 2.0 : 1.0;
-    float t[4];
-    kyxtest::Bilinear(P, std::clamp(u + std::cos(a) * r * aspYX, 0.0, 1.0), std::clamp(v + std::sin(a) * r, 0.0, 1.0), t);
-    sum[0] += w * t[2];
-    sum[1] += w * t[3];
-  }
-  double dm[2] = {sum[0] / 10.0, sum[1] / 10.0};
-  const double length = std::hypot(dm[0], dm[1]);
-  const double limit = length > 0.02 ? 0.02 / length : 1.0;
-  const double t = std::clamp((length - 0.0015) / 0.0035, 0.0, 1.0);
-  out[0] = dm[0] * limit * t * t * (3.0 - 2.0 * t);
-  out[1] = dm[1] * limit * t * t * (3.0 - 2.0 * t);
-}
-
 TEST_F(PipelineTest, GenericInertiaShiftsTheEffectByTheLowPassedDisplacementUpTo002TimesInertia) {
   const float inertia = 2.0f;
   Rig rig(kW, kH, RampBlock(kStartX));
@@ -143,7 +124,7 @@ TEST_F(PipelineTest, GenericInertiaShiftsTheEffectByTheLowPassedDisplacementUpTo
         const double u = (x + 0.5) / kW, v = (y + 0.5) / kH;
         const double shift[2] = {image.Pixel(x, y)[0] - u, image.Pixel(x, y)[1] - v};
         double expected[2];
-        ExpectedShift(P, u, v, double(kH) / kW, expected);
+        kyxtest::ExpectedShift(P, u, v, double(kH) / kW, expected);
         EXPECT_NEAR(shift[0], -expected[0] * inertia, 1e-3) << x << "," << y;
         EXPECT_NEAR(shift[1], -expected[1] * inertia, 1e-3) << x << "," << y;
         const double length = std::hypot(shift[0], shift[1]);

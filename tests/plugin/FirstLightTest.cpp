@@ -147,8 +147,9 @@ TEST_F(PluginTest, ContextStateIsHandedBackAfterEveryCall) {
   RenderFrames(*instance, picture, 3);
   RenderFrames(*instance, picture, 3, {{"Render_Scale", 3.0f}});
   RenderFrames(*instance, picture, 3, {{"Motion_Mode", 1.0f}, {"Mask_Source", 1.0f}, {"Volume_3D", 1.0f}});
+  const kyxhost::HostGlState beforeTearDown = kyxhost::CaptureHostState();
   instance.reset();
-  deviations = kyxhost::CheckContextState(host);
+  deviations = kyxhost::CheckContextState(beforeTearDown);
   EXPECT_TRUE(deviations.empty()) << "after de-instantiate: " << kyxhost::JoinDeviations(deviations);
 }
 
