@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-build/tools/kyxhost/kyxhost render build/plugins/KyxMoonpearl.so --size 960x540 --frames 60 --out out "$@"
+build/bin/kyxhost render build/plugins/KyxMoonpearl.so --size 960x540 --frames 60 --out out "$@"

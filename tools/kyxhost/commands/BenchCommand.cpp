@@ -101,11 +101,15 @@ int RunBenchCommand(const BenchOptions& options) {
   std::vector<ParameterSetting> settings;
   if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
 
+  // Very large sizes keep fewer frames of the loop so the inputs stay within
+  // about a gigabyte.
+  const double frameBytes = 4.0 * options.width * options.height;
+  const int loopFrames = std::max(2, std::min(kLoopFrames, static_cast<int>(1e9 / frameBytes)));
   std::vector<InputTexture> inputs;
-  inputs.reserve(kLoopFrames);
+  inputs.reserve(loopFrames);
   Image picture;
-  for (int i = 0; i < kLoopFrames; ++i) {
-    RenderPerformer(picture, options.width, options.height, kPerformerLoopSeconds * i / kLoopFrames);
+  for (int i = 0; i < loopFrames; ++i) {
+    RenderPerformer(picture, options.width, options.height, kPerformerLoopSeconds * i / loopFrames);
     inputs.emplace_back(picture);
   }
   HostFramebuffer framebuffer(options.width, options.height);
@@ -125,7 +129,7 @@ int RunBenchCommand(const BenchOptions& options) {
     double seconds = frame / kFrameRate;
     instance->SetTime(seconds);
     instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
-    ffgl::FFResult result = instance->Process(framebuffer, inputs[static_cast<std::size_t>(frame % kLoopFrames)]);
+    ffgl::FFResult result = instance->Process(framebuffer, inputs[static_cast<std::size_t>(frame % loopFrames)]);
     glFinish();
     return result == ffgl::kSuccess;
   };
@@ -156,7 +160,7 @@ int RunBenchCommand(const BenchOptions& options) {
   // The floor: the same input copied into the same framebuffer.
   auto copyFrame = [&](int i) {
     framebuffer.Bind();
-    copy.Draw(inputs[static_cast<std::size_t>(i % kLoopFrames)]);
+    copy.Draw(inputs[static_cast<std::size_t>(i % loopFrames)]);
     glFinish();
   };
   for (int i = 0; i < options.warmup; ++i) copyFrame(i);
