@@ -129,7 +129,7 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
     }
   EXPECT_GT(largest, 0.01) << "no shift to compare";
   EXPECT_LT(worstFull, 1e-3);
-  EXPECT_LT(worstReduced, 4.0 / 255.0) << "8-bit scaled target";
+  EXPECT_LT(worstReduced, 2.0 / 255.0) << "8-bit scaled target";
   // Interpolating the field between its texels differs a little from the
   // low-pass taken at the pixel itself, most where a tap crosses a sharp
   // ridge of the physics field.
