@@ -6,7 +6,8 @@
 namespace kyx {
 namespace {
 
-// Remakes the first `count` history frames at `size`; all or nothing.
+// Remakes the first `count` history frames at `size`, stopping at the first
+// that cannot be made; true when all were made.
 bool RemakeHistoryFrames(HistoryMemory& history, Size2 size) {
   for (auto& frame : history.H) frame.Release();
   for (int i = 0; i < history.count; ++i)
@@ -32,6 +33,7 @@ void FXBase::RunHistoryStage(FrameValues& f) {
   const float interval = CaptureInterval(delay ? &delayValue : nullptr, history.interval);
 
   if (history.size.width <= 0) {
+    // The capture clock runs on while the frames are missing.
     history.lastCapture = now;
     return;
   }

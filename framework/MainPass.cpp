@@ -5,6 +5,8 @@ namespace kyx {
 
 MainDestination FXBase::ChooseMainDestination(FrameValues& f, ffglex::FFGLFBO** target) {
   *target = nullptr;
+  // Recorded anew each frame: only a frame that draws scaled has a size.
+  fx_.scaled.size = {};
   const int material = RoundHalfAway(ParamValue("Material", 0.0f));
   if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && EnsureDebris(f.render.width, f.render.height)) {
     *target = fx_.debris.debrisTarget.Target();
@@ -20,7 +22,6 @@ MainDestination FXBase::ChooseMainDestination(FrameValues& f, ffglex::FFGLFBO** 
       *target = scaled.target.Target();
       return MainDestination::Scaled;
     }
-    scaled.size = {};
   }
   return MainDestination::Direct;
 }

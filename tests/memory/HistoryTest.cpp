@@ -23,7 +23,7 @@ void ExpectAllFramesHold(const MemoryRig& rig, Colour8 c, double when) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(history.H[i].Exists());
     const kyxhost::FloatImage image = kyxtest::ReadTarget(history.H[i]);
-    EXPECT_TRUE(kyxtest::Uniform(image));
+    EXPECT_TRUE(kyxtest::AllTexelsEqual(image));
     EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(image), c.AsFloat(), kByte));
     EXPECT_EQ(history.captureTimes[i], when);
   }

@@ -69,7 +69,7 @@ inline kyxhost::FloatImage ReadTarget(const ffglex::FFGLFBO& target) {
 inline Rgba CentreOf(const ffglex::FFGLFBO& target) { return CentreOf(ReadTarget(target)); }
 
 // True when every texel of the target holds the same value.
-inline bool Uniform(const kyxhost::FloatImage& image) {
+inline bool AllTexelsEqual(const kyxhost::FloatImage& image) {
   for (std::size_t i = 4; i < image.rgba.size(); ++i)
     if (image.rgba[i] != image.rgba[i % 4]) return false;
   return true;

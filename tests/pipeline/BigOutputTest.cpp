@@ -72,7 +72,7 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
   kyxhost::HostFramebuffer big(kBigW, kBigH, GL_RGBA32F);
   kyxhost::FloatImage fullOut, reducedOut;
   for (Rig* rig : {full.get(), reduced.get()}) {
-    rig->instance.Resize(kBigW, kBigH);
+    rig->Resize(kBigW, kBigH);
     rig->Show(RampBlock(x0));
     ASSERT_EQ(rig->FrameInto(big), ffgl::kSuccess);
     ASSERT_EQ(rig->Fx().mask.size.height, 300) << "the field was kept";

@@ -37,7 +37,7 @@ TEST_F(PipelineTest, ResizeChangingTheFieldHeightRemakesTheFieldsAndRestartsEver
   ASSERT_EQ(fx.physics.warm, 0);
   ASSERT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motionField.M.Newest()), 0), 0.9f);
 
-  rig.instance.Resize(kW, kW);  // field 480 × 480
+  rig.Resize(kW, kW);  // field 480 × 480
   ASSERT_EQ(rig.Frame(0.05), ffgl::kSuccess);
   for (const ffglex::FFGLFBO* target : FieldTargets(fx)) {
     EXPECT_EQ(target->GetWidth(), 480);
@@ -70,7 +70,7 @@ TEST_F(PipelineTest, ResizeKeepingTheFieldHeightKeepsTheFields) {
   const kyx::FXMembers& fx = rig.Fx();
   std::vector<GLuint> textures;
   for (const ffglex::FFGLFBO* target : FieldTargets(fx)) textures.push_back(target->GetTextureId());
-  rig.instance.Resize(2 * kW, 2 * kH);
+  rig.Resize(2 * kW, 2 * kH);
   ASSERT_EQ(rig.Frame(0.02), ffgl::kSuccess);
   std::vector<GLuint> after;
   for (const ffglex::FFGLFBO* target : FieldTargets(fx)) after.push_back(target->GetTextureId());
@@ -90,7 +90,7 @@ TEST_F(PipelineTest, FieldTargetsTheDriverCannotMakeFailTheFrameUntilASaneSize) 
 
   Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 200, 100, 50, 255));
   ASSERT_TRUE(rig.Frames(3));
-  rig.instance.Resize(1, tallHeight);
+  rig.Resize(1, tallHeight);
   for (int i = 0; i < 2; ++i) {
     rig.target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
     EXPECT_EQ(rig.Frame(), ffgl::kFail);
@@ -102,12 +102,9 @@ TEST_F(PipelineTest, FieldTargetsTheDriverCannotMakeFailTheFrameUntilASaneSize) 
       EXPECT_NEAR(p[2], 191, 1);
       EXPECT_EQ(p[3], 255);
     }
-    const auto deviations = kyxhost::CheckContextState(
-        kyxhost::HostStateFor(rig.target, ffgl::FFGLViewportStruct{0, 0, 1, std::uint32_t(tallHeight)}));
-    EXPECT_TRUE(deviations.empty()) << kyxhost::JoinDeviations(deviations);
   }
 
-  rig.instance.Resize(kW, kH);
+  rig.Resize(kW, kH);
   rig.target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_NE(rig.target.ReadImage().Pixel(kW / 2, kH / 2)[1], 128) << "the orb is drawn again";

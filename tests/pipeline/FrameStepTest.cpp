@@ -40,7 +40,7 @@ TEST_F(PipelineTest, FrameStepFollowsTheHostTimeWithinItsLimits) {
     Rig rig(kW, kH, kyxtest::GreyOfAlpha(kW, kH, 255));
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       const HostFrame& frame = c.frames[i];
-      if (frame.resizeWidth) rig.instance.Resize(frame.resizeWidth, frame.resizeHeight);
+      if (frame.resizeWidth) rig.Resize(frame.resizeWidth, frame.resizeHeight);
       ASSERT_EQ(rig.FrameAt(frame.time), ffgl::kSuccess);
       EXPECT_NEAR(rig.Fx().frameStep, frame.step, 1e-6f) << "frame " << i;
       EXPECT_EQ(rig.Fx().physics.fieldClock, frame.time) << "frame " << i;

@@ -37,7 +37,8 @@ class PipelineTest : public ::testing::Test {
 class Rig {
  public:
   template <typename Picture>
-  Rig(int width, int height, const Picture& first) : instance(width, height), target(width, height), input(first) {}
+  Rig(int width, int height, const Picture& first)
+      : instance(width, height), target(width, height), input(first), viewport{0, 0, std::uint32_t(width), std::uint32_t(height)} {}
 
   // One frame `step` seconds of host time after the previous one.
   ffgl::FFResult Frame(double step = 1.0 / 60.0) { return FrameInto(target, step); }
@@ -46,10 +47,19 @@ class Rig {
   }
   // One frame at host time `seconds`.
   ffgl::FFResult FrameAt(double seconds) { return FrameAt(seconds, target); }
+  // Every call, failed or not, must hand the context back as the host gave it.
   ffgl::FFResult FrameAt(double seconds, const kyxhost::HostFramebuffer& into) {
     time = seconds;
     instance.SetTime(time);
-    return instance.Process(into, input);
+    const ffgl::FFResult result = instance.Process(into, input);
+    const auto deviations = kyxhost::CheckContextState(kyxhost::HostStateFor(into, viewport));
+    EXPECT_TRUE(deviations.empty()) << kyxhost::JoinDeviations(deviations);
+    return result;
+  }
+  // FF_RESIZE: the viewport the host reports and draws with from now on.
+  void Resize(int width, int height) {
+    viewport = {0, 0, std::uint32_t(width), std::uint32_t(height)};
+    instance.Resize(width, height);
   }
   // `count` frames at the same step; false when any of them failed.
   bool Frames(int count, double step = 1.0 / 60.0) {
@@ -72,6 +82,7 @@ class Rig {
   InProcessInstance instance;
   kyxhost::HostFramebuffer target;
   kyxhost::InputTexture input;
+  ffgl::FFGLViewportStruct viewport;
   double time = 0.0;
 };
 

@@ -112,7 +112,9 @@ TEST_F(PipelineTest, HalfScaleOutputIsTheFullScalePictureEnlarged) {
   ASSERT_TRUE(rig.Frames(1));
   kyxtest::MainUniform(rig, "resolution", resolution);
   EXPECT_EQ(resolution[0], float(kW));
-  EXPECT_EQ(kyxhost::Image(rig.target.ReadImage()).rgba, full.rgba);
+  EXPECT_EQ(rig.Fx().scaled.size.width, 0) << "no scaled size while drawing directly";
+  EXPECT_EQ(rig.Fx().scaled.size.height, 0);
+  EXPECT_EQ(rig.target.ReadImage().rgba, full.rgba);
 }
 
 TEST_F(PipelineTest, InstancesAtOneRenderSizeShareOnePoolEntry) {

@@ -93,6 +93,53 @@ TEST_F(PipelineTest, StabRestartsItsWarmUpAfterAFrameWithoutIt) {
   EXPECT_EQ(rig.Fx().stab.warm, 1);
 }
 
+TEST_F(PipelineTest, NewInputSizeRemakesTheStabAndRevealPairsAndRestartsTheirWarmUp) {
+  Rig rig(kW, kH, GreyOfAlpha(kW, kH, 77));
+  rig.Set("Motion_Mode", 1.0f);
+  ASSERT_TRUE(rig.Frames(4));
+  ASSERT_EQ(rig.Fx().revealField.warm, 0);
+  rig.input = kyxhost::InputTexture(GreyOfAlpha(64, 36, 102));
+  ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
+  const kyx::FXMembers& fx = rig.Fx();
+  EXPECT_EQ(fx.stab.S.Newest().GetWidth(), 64);
+  EXPECT_EQ(fx.stab.S.Newest().GetHeight(), 36);
+  EXPECT_EQ(fx.revealField.R.Newest().GetWidth(), 64);
+  EXPECT_EQ(fx.revealField.R.Newest().GetHeight(), 36);
+  EXPECT_EQ(fx.stab.warm, 1);
+  EXPECT_EQ(fx.revealField.warm, 1);
+  EXPECT_NEAR(StabAlpha(rig), 102.0f, 0.01f) << "copied, not blended with the old size's history";
+  EXPECT_EQ(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.revealField.R.Newest()), 1), 0.0f) << "no motion reported";
+}
+
+TEST_F(PipelineTest, StabilisedInputKeepsTheHostsLayoutSoMaxUVStillHolds) {
+  // An 80 × 45 grey ramp in a 96 × 54 texture whose unused texels are
+  // magenta.
+  kyxhost::Image ramp(80, 45);
+  for (int y = 0; y < 45; ++y)
+    for (int x = 0; x < 80; ++x) {
+      std::uint8_t* p = ramp.Pixel(x, y);
+      p[0] = p[1] = p[2] = std::uint8_t(std::lround(40 + 160.0 * x / 79.0));
+      p[3] = 255;
+    }
+  Rig rig(kW, kH, GreyOfAlpha(kW, kH, 255));
+  rig.input = kyxhost::InputTexture(ramp, kW, kH);
+  ASSERT_TRUE(rig.Frames(3));
+  const kyx::FXMembers& fx = rig.Fx();
+  ASSERT_TRUE(fx.stab.ran);
+  EXPECT_EQ(fx.stab.S.Newest().GetWidth(), kW) << "the allocated size";
+  EXPECT_EQ(fx.stab.S.Newest().GetHeight(), kH);
+  // The field spans the picture, not the texture: its luma is the ramp's at
+  // the same picture position (away from the last half texel, where linear
+  // filtering meets the texels beyond the picture).
+  const kyxhost::FloatImage field = kyxtest::ReadTexture(fx.mask.F.Newest());
+  for (int x = 3; x <= 474; x += 9) {
+    const double px = (x + 0.5) / 480.0 * 80.0 - 0.5;
+    const int left = int(std::floor(px));
+    const double expected = ((1.0 - (px - left)) * ramp.Pixel(left, 0)[0] + (px - left) * ramp.Pixel(left + 1, 0)[0]) / 255.0;
+    for (int y : {2, 135, 260}) EXPECT_NEAR(field.Pixel(x, y)[3], expected, 2.5e-3) << x << "," << y;
+  }
+}
+
 struct StageCase {
   const char* name;
   float scope, edgeSmooth, motionMode, motion;
