@@ -157,4 +157,38 @@ TEST_F(PipelineTest, InstancesAtOneRenderSizeShareOnePoolEntry) {
   EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore);
 }
 
+TEST_F(PipelineTest, PoolEntriesAreNeverLentToAnotherContext) {
+  constexpr int kW = 96, kH = 54;
+  const std::size_t entriesBefore = kyx::SharedPoolEntryCount();
+  std::string error;
+  auto other = kyxhost::GlContext::Create(&error);
+  ASSERT_NE(other, nullptr) << error;
+  context_->MakeCurrent();
+  {
+    Rig here(kW, kH, Gradient(kW, kH));
+    Freeze(here);
+    here.Set("Render_Scale", 3.0f);
+    ASSERT_TRUE(here.Frames(1));
+    const kyxhost::Image picture = here.target.ReadImage();
+    {
+      other->MakeCurrent();
+      Rig there(kW, kH, Gradient(kW, kH));
+      Freeze(there);
+      there.Set("Render_Scale", 3.0f);
+      ASSERT_TRUE(there.Frames(1));
+      EXPECT_NE(there.Fx().scaled.target.entry, here.Fx().scaled.target.entry);
+      EXPECT_EQ(there.Fx().scaled.target.entry->count, 1);
+      EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 2);
+      EXPECT_EQ(there.target.ReadImage().rgba, picture.rgba) << "the same picture in either context";
+      there.instance.Effect().DeInitGL();
+      EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 1);
+    }
+    context_->MakeCurrent();
+    EXPECT_EQ(here.Fx().scaled.target.entry->count, 1);
+    ASSERT_TRUE(here.Frames(1));
+    EXPECT_EQ(here.target.ReadImage().rgba, picture.rgba);
+  }
+  EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore);
+}
+
 }  // namespace
