@@ -11,19 +11,44 @@
 namespace kyx {
 
 constexpr int kDebrisPieces = 96;
+constexpr int kDebrisPlanes = 4;
+constexpr int kDebrisAtlasWidth = 384;  // 12 × 8 tiles of 32 × 32 texels
+constexpr int kDebrisAtlasHeight = 256;
+
+// Where EnsureDebris finds its programs and how wide it makes the atlas. Only
+// tests change these: a missing file makes a compile fail, an atlas wider
+// than the driver allows makes a target fail.
+struct DebrisTestSeams {
+  const char* simulationFile = "debris_simulation.glsl";
+  const char* renderFile = "debris_render.glsl";
+  const char* atlasFile = "debris_atlas.glsl";
+  int atlasWidth = kDebrisAtlasWidth;
+};
 
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;
   ffglex::FFGLShader renderProgram;
   ffglex::FFGLShader atlasProgram;
   SharedTarget debrisTarget;
-  ffglex::FFGLFBO debrisState[2][4];  // [copy][plane s0..s3], 96 × 1 RGBA32F
-  ffglex::FFGLFBO debrisAtlas[2];     // 384 × 256 RGBA8
+  ffglex::FFGLFBO debrisState[2][kDebrisPlanes];  // [copy][plane s0..s3], 96 × 1 RGBA32F
+  ffglex::FFGLFBO debrisAtlas[2];                 // 384 × 256 RGBA8
   float debrisTime = 0.0f;
   int debrisIndex = 0;
   Size2 size;                         // size of the last successful EnsureDebris
   std::uint32_t debrisFrame = 0;
   bool failed = false;
+  DebrisTestSeams seams;
+
+  bool ProgramsReady() const {
+    return simulationProgram.IsReady() && renderProgram.IsReady() && atlasProgram.IsReady();
+  }
+  // The state textures count as present only when all ten targets exist.
+  bool TargetsExist() const {
+    for (const auto& copy : debrisState)
+      for (const auto& plane : copy)
+        if (!plane.Exists()) return false;
+    return debrisAtlas[0].Exists() && debrisAtlas[1].Exists();
+  }
 };
 
 }  // namespace kyx

@@ -1,0 +1,55 @@
+#include "debris/DebrisPasses.h"
+#include "framework/PassHelpers.h"
+
+namespace kyx {
+
+void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
+  ffglex::FFGLShader& program = debris.atlasProgram;
+  const int current = debris.debrisIndex;
+  const int next = current ^ 1;
+  const ffglex::FFGLFBO& atlas = debris.debrisAtlas[next];
+
+  ViewportTo(atlas);
+  ffglex::ScopedFBOBinding target(atlas.GetGLID());
+  ffglex::ScopedShaderBinding binding(program.GetGLID());
+  BindUnit(program, "fxTex", 0, debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "prevAtlas", 1, debris.debrisAtlas[current].GetTextureId());
+  BindUnit(program, "s0Tex", 2, debris.debrisState[next][0].GetTextureId());
+  BindUnit(program, "s2Tex", 3, debris.debrisState[next][2].GetTextureId());
+  glActiveTexture(GL_TEXTURE1);
+  program.Set("aspect", frame.aspect);
+  quad.Draw();
+  for (GLuint unit = 4; unit-- > 0;) UnbindUnit(unit);
+}
+
+void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
+  ffglex::FFGLShader& program = debris.renderProgram;
+  const int current = debris.debrisIndex;
+  const DebrisMaterial& m = *frame.material;
+
+  ffglex::ScopedShaderBinding binding(program.GetGLID());
+  BindUnit(program, "fxTex", 0, debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "atlasTex", 1, debris.debrisAtlas[current].GetTextureId());
+  BindUnit(program, "s0Tex", 2, debris.debrisState[current][0].GetTextureId());
+  BindUnit(program, "s1Tex", 3, debris.debrisState[current][1].GetTextureId());
+  BindUnit(program, "s2Tex", 4, debris.debrisState[current][2].GetTextureId());
+  BindUnit(program, "s3Tex", 5, debris.debrisState[current][3].GetTextureId());
+  glActiveTexture(GL_TEXTURE1);
+  program.Set("lastDt", frame.dt);
+  program.Set("aspect", frame.aspect);
+  program.Set("ptime", frame.time);
+  program.Set("mLife", m.mLife);
+  program.Set("mStretch", m.mStretch);
+  program.Set("mExpand", m.mExpand);
+  program.Set("mTwinkle", m.mTwinkle);
+  program.Set("mAdditive", m.mAdditive);
+  program.Set("mQuant", m.mQuant);
+  program.Set("mFlutA", m.mFlutA);
+  program.Set("mFlutW", m.mFlutW);
+  program.SetInt("mShape", m.mShape);
+  // No clear and no blending: the composite is the finished frame.
+  quad.Draw();
+  for (GLuint unit = 6; unit-- > 0;) UnbindUnit(unit);
+}
+
+}  // namespace kyx

@@ -1,0 +1,128 @@
+// The debris composite as the host receives it: a valid premultiplied frame,
+// the effect enlarged from a reduced render size without a blit, and the
+// context handed back as the host left it.
+#include <GL/glew.h>
+
+#include <cmath>
+#include <vector>
+
+#include "debris_pipeline/DebrisPipelineRig.h"
+#include "framework/RenderTargetPool.h"
+
+namespace {
+
+using kyxtest::PerformerRig;
+using kyxtest::PipelineTest;
+namespace material = kyxtest::material;
+
+constexpr int kW = 96;
+constexpr int kH = 54;
+
+struct LookCase {
+  const char* name;
+  float material;
+};
+
+TEST_F(PipelineTest, TheCompositeIsAValidPremultipliedFrameWithPiecesInIt) {
+  // Glowing, additive, rising, clear and blocky looks.
+  const std::vector<LookCase> cases = {
+      {"Light", material::kLight},   {"Sparks", material::kSparks},   {"Gas Fire", material::kGasFire},
+      {"Water", material::kWater},   {"Digital", material::kDigital},
+  };
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PerformerRig rig(kW, kH);
+    rig.Set("Material", c.material);
+    rig.Set("Debris", 1.0f);
+    // A float host framebuffer keeps whatever the composite writes.
+    kyxhost::HostFramebuffer out(kW, kH, GL_RGBA32F);
+    for (int frame = 0; frame < 10; ++frame) {
+      rig.Show(kyxtest::Dancer(kW, kH, rig.time + 1.0 / 60.0));
+      ASSERT_EQ(rig.FrameInto(out), ffgl::kSuccess);
+    }
+    const kyxhost::FloatImage picture = out.ReadFloatImage();
+    const kyxhost::FloatImage effect = kyxtest::ReadTexture(*rig.Fx().debris.debrisTarget.Target());
+    int invalid = 0, changed = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const float* p = picture.Pixel(x, y);
+        const float* e = effect.Pixel(x, y);
+        bool valid = p[3] >= 0.0f && p[3] <= 1.0f;
+        for (int k = 0; k < 3; ++k) valid = valid && p[k] >= 0.0f && p[k] <= p[3];
+        invalid += !valid;
+        float difference = 0.0f;
+        for (int k = 0; k < 4; ++k) difference = std::max(difference, std::fabs(p[k] - e[k]));
+        changed += difference > 2.0f / 255.0f;
+      }
+    EXPECT_EQ(invalid, 0);
+    EXPECT_GT(changed, 0) << "no piece shows";
+  }
+}
+
+struct ScaleCase {
+  const char* name;
+  float option;  // Render_Scale
+  int renderWidth, renderHeight;
+};
+
+TEST_F(PipelineTest, TheCompositeEnlargesAReducedRenderToTheHostViewportWithoutABlit) {
+  const std::vector<ScaleCase> cases = {
+      {"Full", 1.0f, kW, kH},
+      {"50%", 3.0f, kW / 2, kH / 2},
+  };
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PerformerRig rig(kW, kH);
+    rig.Set("Material", material::kSolid);
+    rig.Set("Render_Scale", c.option);
+    rig.target.Clear(1.0f, 0.0f, 1.0f, 1.0f);
+    // The first debris frame has no live piece: the composite is the
+    // effect's picture alone, read with linear filtering over the viewport.
+    ASSERT_EQ(rig.DanceFrame(), ffgl::kSuccess);
+    const kyx::FXMembers& fx = rig.Fx();
+    ASSERT_EQ(kyxtest::CountAlive(kyxtest::CurrentPieces(rig)), 0);
+    EXPECT_EQ(fx.scaled.size, kyx::Size2{});
+    EXPECT_FALSE(fx.scaled.target.Held()) << "a blit target was taken";
+    const ffglex::FFGLFBO& drawn = *fx.debris.debrisTarget.Target();
+    ASSERT_EQ(drawn.GetWidth(), c.renderWidth);
+    ASSERT_EQ(drawn.GetHeight(), c.renderHeight);
+    float resolution[2];
+    kyxtest::MainUniform(rig, "resolution", resolution);
+    EXPECT_EQ(resolution[0], float(c.renderWidth));
+    EXPECT_EQ(resolution[1], float(c.renderHeight));
+
+    const kyxhost::FloatImage small = kyxtest::ReadTexture(drawn);
+    ASSERT_GT(kyxtest::MaxAbs(small, 3), 0.5f) << "the effect drew nothing";
+    const kyxhost::Image out = rig.target.ReadImage();
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        float expected[4];
+        kyxtest::Bilinear(small, (x + 0.5) / kW, (y + 0.5) / kH, expected);
+        for (int k = 0; k < 4; ++k)
+          worst = std::max(worst, int(std::lround(std::fabs(out.Pixel(x, y)[k] - expected[k] * 255.0))));
+      }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+TEST_F(PipelineTest, DebrisFramesHandTheContextBackAsTheHostLeftIt) {
+  PerformerRig rig(kW, kH);
+  rig.Set("Material", material::kSparks);
+  rig.Set("Debris", 1.0f);
+  const kyxhost::HostGlState host = kyxhost::HostStateFor(rig.target, ffgl::FFGLViewportStruct{0, 0, kW, kH});
+  // Full size, reduced size, off and on again.
+  const std::vector<std::pair<const char*, float>> changes = {
+      {"Render_Scale", 1.0f}, {"Render_Scale", 3.0f}, {"Material", material::kNone}, {"Material", material::kSparks}};
+  for (const auto& [name, value] : changes) {
+    SCOPED_TRACE(name);
+    rig.Set(name, value);
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_EQ(rig.DanceFrame(), ffgl::kSuccess);
+      const auto deviations = kyxhost::CheckContextState(host);
+      EXPECT_TRUE(deviations.empty()) << kyxhost::JoinDeviations(deviations);
+    }
+  }
+}
+
+}  // namespace
