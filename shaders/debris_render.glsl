@@ -70,8 +70,12 @@ void main()
 	{
 		float i = float(index);
 		ivec2 texel = ivec2(index, 0);
-		vec4 s0 = texelFetch(s0Tex, texel, 0);
 		vec4 s1 = texelFetch(s1Tex, texel, 0);
+		// A dead piece adds neither coverage nor shadow: skip it before its
+		// other planes are fetched.
+		if (s1.r <= 0.0)
+			continue;
+		vec4 s0 = texelFetch(s0Tex, texel, 0);
 		vec4 s2 = texelFetch(s2Tex, texel, 0);
 		vec4 s3 = texelFetch(s3Tex, texel, 0);
 		float y = s0.g;
@@ -96,7 +100,7 @@ void main()
 			floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(sz0 * sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
 		}
 
-		if (dot(dp0, dp0) > ext * ext || life <= 0.0)
+		if (dot(dp0, dp0) > ext * ext)
 			continue;
 
 		float age = (1.0 - life) * mLife;
