@@ -14,6 +14,7 @@ void FreePrograms(DebrisState& debris) {
   debris.simulationProgram.FreeGLResources();
   debris.renderProgram.FreeGLResources();
   debris.atlasProgram.FreeGLResources();
+  debris.reachProgram.FreeGLResources();
 }
 
 void ReleaseTargets(DebrisState& debris) {
@@ -21,6 +22,7 @@ void ReleaseTargets(DebrisState& debris) {
     for (auto& plane : copy) plane.Release();
   debris.debrisAtlas[0].Release();
   debris.debrisAtlas[1].Release();
+  debris.reachList.Release();
 }
 
 // Makes all ten targets anew and clears them, so every piece starts dead.
@@ -48,7 +50,8 @@ bool FXBase::EnsureDebris(int width, int height) {
     if (debris.failed) return false;
     if (!CompileFramework(debris.simulationProgram, debris.seams.simulationFile) ||
         !CompileFramework(debris.renderProgram, debris.seams.renderFile) ||
-        !CompileFramework(debris.atlasProgram, debris.seams.atlasFile)) {
+        !CompileFramework(debris.atlasProgram, debris.seams.atlasFile) ||
+        !CompileFramework(debris.reachProgram, debris.seams.reachFile)) {
       FreePrograms(debris);
       debris.failed = true;
       return false;
@@ -88,6 +91,16 @@ void FXBase::RenderDebris(FrameValues& f) {
   RunDebrisSimulation(debris, frame, Quad());
   CaptureDebrisAtlas(debris, frame, Quad());
   debris.debrisIndex ^= 1;
+
+  // Without a reach list the composite visits every piece: same picture, slower.
+  const int tilesWide = (f.viewport[2] + kDebrisReachTile - 1) / kDebrisReachTile;
+  const int tilesHigh = (f.viewport[3] + kDebrisReachTile - 1) / kDebrisReachTile;
+  ffglex::FFGLFBO& reach = debris.reachList;
+  if (reach.Exists() && (reach.GetWidth() != tilesWide || reach.GetHeight() != tilesHigh)) reach.Release();
+  if (!reach.Exists() && debris.seams.useReachList) reach.Initialise(tilesWide, tilesHigh, GL_RGBA32F);
+  frame.viewWidth = static_cast<float>(f.viewport[2]);
+  frame.viewHeight = static_cast<float>(f.viewport[3]);
+  if (reach.Exists()) ListDebrisReach(debris, frame, Quad());
 
   // The passes' scoped bindings have rebound the host framebuffer.
   glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);

@@ -26,6 +26,8 @@ struct DebrisFrame {
   float collide = 1.0f;     // mCollide: Collide × the row's collideScale
   float ground = 1.0f;
   float time = 0.0f;        // debrisTime after this frame's advance
+  float viewWidth = 0.0f;   // the host viewport the composite draws at
+  float viewHeight = 0.0f;
 };
 
 // Writes the next copies of s0..s3 from the current ones.
@@ -33,6 +35,9 @@ void RunDebrisSimulation(DebrisState& debris, const DebrisFrame& frame, const ff
 // Copies the current atlas into the next one, with the tiles of pieces born
 // this frame taken from debrisTarget; reads the next (new) s0 and s2.
 void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
+// Lists per tile of the host viewport the pieces that can reach it, from the
+// current (just flipped) copies, into debris.reachList.
+void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
 // Draws the pieces, their glow and shadow and debrisTarget into the bound
 // framebuffer at the current viewport, from the current (just flipped) copies.
 void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);

@@ -3,6 +3,10 @@
 
 namespace kyx {
 
+namespace {
+const char* const kPlaneSamplers[kDebrisPlanes] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+}  // namespace
+
 void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
   ffglex::FFGLShader& program = debris.atlasProgram;
   const int current = debris.debrisIndex;
@@ -22,6 +26,27 @@ void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffg
   for (GLuint unit = 4; unit-- > 0;) UnbindUnit(unit);
 }
 
+void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
+  ffglex::FFGLShader& program = debris.reachProgram;
+  const int current = debris.debrisIndex;
+  const DebrisMaterial& m = *frame.material;
+
+  ViewportTo(debris.reachList);
+  ffglex::ScopedFBOBinding target(debris.reachList.GetGLID());
+  ffglex::ScopedShaderBinding binding(program.GetGLID());
+  for (int plane = 0; plane < kDebrisPlanes; ++plane)
+    BindUnit(program, kPlaneSamplers[plane], static_cast<GLuint>(plane), debris.debrisState[current][plane].GetTextureId());
+  glActiveTexture(GL_TEXTURE1);
+  program.Set("lastDt", frame.dt);
+  program.Set("aspect", frame.aspect);
+  program.Set("mStretch", m.mStretch);
+  program.Set("mExpand", m.mExpand);
+  program.Set("mFlutA", m.mFlutA);
+  program.Set("viewSize", frame.viewWidth, frame.viewHeight);
+  quad.Draw();
+  for (GLuint unit = kDebrisPlanes; unit-- > 0;) UnbindUnit(unit);
+}
+
 void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
   ffglex::FFGLShader& program = debris.renderProgram;
   const int current = debris.debrisIndex;
@@ -34,7 +59,11 @@ void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ff
   BindUnit(program, "s1Tex", 3, debris.debrisState[current][1].GetTextureId());
   BindUnit(program, "s2Tex", 4, debris.debrisState[current][2].GetTextureId());
   BindUnit(program, "s3Tex", 5, debris.debrisState[current][3].GetTextureId());
+  const bool listed = debris.reachList.Exists();
+  BindUnit(program, "reachTex", 6, listed ? debris.reachList.GetTextureId() : 0);
   glActiveTexture(GL_TEXTURE1);
+  program.Set("useReach", listed ? 1.0f : 0.0f);
+  program.Set("viewSize", frame.viewWidth, frame.viewHeight);
   program.Set("lastDt", frame.dt);
   program.Set("aspect", frame.aspect);
   program.Set("ptime", frame.time);
@@ -49,7 +78,7 @@ void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ff
   program.SetInt("mShape", m.mShape);
   // No clear and no blending: the composite is the finished frame.
   quad.Draw();
-  for (GLuint unit = 6; unit-- > 0;) UnbindUnit(unit);
+  for (GLuint unit = 7; unit-- > 0;) UnbindUnit(unit);
 }
 
 }  // namespace kyx

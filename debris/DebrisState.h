@@ -14,21 +14,30 @@ constexpr int kDebrisPieces = 96;
 constexpr int kDebrisPlanes = 4;
 constexpr int kDebrisAtlasWidth = 384;  // 12 × 8 tiles of 32 × 32 texels
 constexpr int kDebrisAtlasHeight = 256;
+constexpr int kDebrisReachTile = 16;  // pixels a side of a reach-list tile
 
-// Where EnsureDebris finds its programs and how wide it makes the atlas. Only
-// tests change these: a missing file makes a compile fail, an atlas wider
-// than the driver allows makes a target fail.
+// Where EnsureDebris finds its programs, how wide it makes the atlas and
+// whether the composite gets a reach list. Only tests change these: a missing
+// file makes a compile fail, an atlas wider than the driver allows makes a
+// target fail, and a composite without the list is the reference for one
+// with it.
 struct DebrisTestSeams {
   const char* simulationFile = "debris_simulation.glsl";
   const char* renderFile = "debris_render.glsl";
   const char* atlasFile = "debris_atlas.glsl";
+  const char* reachFile = "debris_reach.glsl";
   int atlasWidth = kDebrisAtlasWidth;
+  bool useReachList = true;  // false: the composite visits every piece
 };
 
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;
   ffglex::FFGLShader renderProgram;
   ffglex::FFGLShader atlasProgram;
+  // Lists, per 16 × 16 pixel tile of the composite, the pieces that can reach
+  // it, so the composite's loop skips the rest without touching their state.
+  ffglex::FFGLShader reachProgram;
+  ffglex::FFGLFBO reachList;  // RGBA32F, one texel per tile of the host viewport
   SharedTarget debrisTarget;
   ffglex::FFGLFBO debrisState[2][kDebrisPlanes];  // [copy][plane s0..s3], 96 × 1 RGBA32F
   ffglex::FFGLFBO debrisAtlas[2];                 // 384 × 256 RGBA8
@@ -40,7 +49,8 @@ struct DebrisState {
   DebrisTestSeams seams;
 
   bool ProgramsReady() const {
-    return simulationProgram.IsReady() && renderProgram.IsReady() && atlasProgram.IsReady();
+    return simulationProgram.IsReady() && renderProgram.IsReady() && atlasProgram.IsReady() &&
+           reachProgram.IsReady();
   }
   // The state textures count as present only when all ten targets exist.
   bool TargetsExist() const {

@@ -125,4 +125,48 @@ TEST_F(PipelineTest, DebrisFramesHandTheContextBackAsTheHostLeftIt) {
   }
 }
 
+// The composite visits only the pieces its tile's reach list names; the
+// picture must be the one visiting all 96 gives, bit for bit.
+TEST_F(PipelineTest, TheReachListLeavesThePictureUnchanged) {
+  // Drifting, stretched, expanding, snapped and plain pieces, each with its own reach.
+  // Solid runs long enough for pieces to reach the floor and cast shadows.
+  const struct {
+    LookCase look;
+    int frames;
+  } cases[] = {
+      {{"Leaf Paper", material::kLeafPaper}, 14}, {{"Sparks", material::kSparks}, 14},
+      {{"Gas Fire", material::kGasFire}, 14},     {{"Digital", material::kDigital}, 14},
+      {{"Solid", material::kSolid}, 40},
+  };
+  constexpr int w = 112, h = 63;  // tiles that do not divide the viewport
+  for (const auto& [c, frames] : cases) {
+    SCOPED_TRACE(c.name);
+    PerformerRig listed(w, h), reference(w, h);
+    const_cast<kyx::DebrisState&>(reference.Fx().debris).seams.useReachList = false;
+    kyxhost::HostFramebuffer outListed(w, h, GL_RGBA32F), outReference(w, h, GL_RGBA32F);
+    for (PerformerRig* rig : {&listed, &reference}) {
+      rig->Set("Material", c.material);
+      rig->Set("Debris", 1.0f);
+      rig->Set("Outside", 1.0f);
+      rig->Set("Radius", 0.25f);
+      rig->Set("Speed", 0.0f);  // the swirl runs on the wall clock, which differs between the two
+    }
+    for (int frame = 0; frame < frames; ++frame) {
+      const kyxhost::Image dancer = kyxtest::Dancer(w, h, listed.time + 1.0 / 60.0);
+      listed.Show(dancer);
+      reference.Show(dancer);
+      ASSERT_EQ(listed.FrameInto(outListed), ffgl::kSuccess);
+      ASSERT_EQ(reference.FrameInto(outReference), ffgl::kSuccess);
+    }
+    ASSERT_TRUE(listed.Fx().debris.reachList.Exists());
+    ASSERT_FALSE(reference.Fx().debris.reachList.Exists());
+    ASSERT_GT(kyxtest::CountAlive(kyxtest::CurrentPieces(listed)), 0);
+    const kyxhost::FloatImage a = outListed.ReadFloatImage();
+    const kyxhost::FloatImage b = outReference.ReadFloatImage();
+    int different = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) different += a.rgba[i] != b.rgba[i];
+    EXPECT_EQ(different, 0);
+  }
+}
+
 }  // namespace
