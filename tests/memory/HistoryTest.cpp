@@ -22,7 +22,7 @@ void ExpectAllFramesHold(const MemoryRig& rig, Colour8 c, double when) {
   for (int i = 0; i < history.count; ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(history.H[i].Exists());
-    const kyxhost::FloatImage image = kyxtest::ReadTarget(history.H[i]);
+    const kyxhost::FloatImage image = kyxtest::ReadTexture(history.H[i]);
     EXPECT_TRUE(kyxtest::AllTexelsEqual(image));
     EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(image), c.AsFloat(), kByte));
     EXPECT_EQ(history.captureTimes[i], when);

@@ -17,6 +17,7 @@
 #include "ffgl/FFGL.h"
 #include "fixtures/MemoryEffect.h"
 #include "framework/FXBase.h"
+#include "support/FrameworkGl.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/Image.h"
@@ -55,18 +56,8 @@ inline Rgba CentreOf(const kyxhost::FloatImage& image) {
   return {p[0], p[1], p[2], p[3]};
 }
 
-// A framework target's texture read back as floats.
-inline kyxhost::FloatImage ReadTarget(const ffglex::FFGLFBO& target) {
-  kyxhost::FloatImage image(target.GetWidth(), target.GetHeight());
-  GLint previous = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.GetGLID());
-  glReadPixels(0, 0, target.GetWidth(), target.GetHeight(), GL_RGBA, GL_FLOAT, image.rgba.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-  return image;
-}
 
-inline Rgba CentreOf(const ffglex::FFGLFBO& target) { return CentreOf(ReadTarget(target)); }
+inline Rgba CentreOf(const ffglex::FFGLFBO& target) { return CentreOf(ReadTexture(target)); }
 
 // True when every texel of the target holds the same value.
 inline bool AllTexelsEqual(const kyxhost::FloatImage& image) {
@@ -159,17 +150,13 @@ class MemoryRig {
 };
 
 // Every GL test: its own context and default fixture options.
-class MemoryGlTest : public ::testing::Test {
+class MemoryGlTest : public GlContextTest {
  protected:
   void SetUp() override {
-    std::string error;
-    context_ = kyxhost::GlContext::Create(&error);
-    ASSERT_NE(context_, nullptr) << error;
+    GlContextTest::SetUp();
     MemoryEffectSettings() = MemoryEffectOptions{};
   }
   void TearDown() override { MemoryEffectSettings() = MemoryEffectOptions{}; }
-
-  std::unique_ptr<kyxhost::GlContext> context_;
 };
 
 }  // namespace kyxtest

@@ -20,7 +20,7 @@ TEST_F(PrePassTest, SmallOutputsGetAHalfFloatPrePassAtTheRenderSize) {
   EXPECT_EQ(pre.size, (kyx::Size2{64, 36}));
   EXPECT_EQ(pre.target.GetWidth(), 64);
   EXPECT_EQ(pre.target.GetInternalFormat(), GLenum(GL_RGBA16F));
-  const kyxhost::FloatImage image = kyxtest::ReadTarget(pre.target);
+  const kyxhost::FloatImage image = kyxtest::ReadTexture(pre.target);
   EXPECT_TRUE(kyxtest::AllTexelsEqual(image)) << "one full-target quad";
   EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(image), (Rgba{7.5f, 64.0f, 36.0f, -2.0f}), 0.0f))
       << "negative output kept; resolution is the render size";

@@ -34,11 +34,11 @@ TEST_F(StateTest, FirstFrameClearsBothTargetsThenRunsFromZero) {
   EXPECT_FLOAT_EQ(state.dt, 1.0f / 60.0f);
   for (const auto& target : state.T.target) EXPECT_EQ(target.GetInternalFormat(), GLenum(GL_RGBA16F));
 
-  const kyxhost::FloatImage newest = kyxtest::ReadTarget(NewestState(rig));
+  const kyxhost::FloatImage newest = kyxtest::ReadTexture(NewestState(rig));
   EXPECT_TRUE(kyxtest::AllTexelsEqual(newest));
   EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(newest), (Rgba{1.0f, 1.0f / 60.0f, 0.0f, 7.5f}), kHalf))
       << "one pass over a cleared state; preTex read by the state program";
-  const kyxhost::FloatImage older = kyxtest::ReadTarget(OlderState(rig));
+  const kyxhost::FloatImage older = kyxtest::ReadTexture(OlderState(rig));
   EXPECT_TRUE(kyxtest::AllTexelsEqual(older));
   EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(older), (Rgba{0, 0, 0, 0}), 0.0f));
 }

@@ -23,15 +23,7 @@
 namespace kyxtest {
 
 // A fresh headless context for every test.
-class PipelineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    context_ = kyxhost::GlContext::Create(&error);
-    ASSERT_NE(context_, nullptr) << error;
-  }
-  std::unique_ptr<kyxhost::GlContext> context_;
-};
+using PipelineTest = GlContextTest;
 
 // One instance with its own host framebuffer and input texture.
 class Rig {

@@ -11,6 +11,7 @@
 
 #include "ffgl/FFGL.h"
 #include "framework/FXBase.h"
+#include "support/FrameworkGl.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/Image.h"
 #include "tools/kyxhost/lib/InputTexture.h"
@@ -74,15 +75,5 @@ class InProcessInstance {
   void* handle_ = nullptr;
 };
 
-// Reads a framework target's texture as floats, rows bottom-up.
-inline kyxhost::FloatImage ReadTexture(const ffglex::FFGLFBO& target) {
-  kyxhost::FloatImage image(target.GetWidth(), target.GetHeight());
-  GLint previous = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.GetGLID());
-  glReadPixels(0, 0, target.GetWidth(), target.GetHeight(), GL_RGBA, GL_FLOAT, image.rgba.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-  return image;
-}
 
 }  // namespace kyxtest

@@ -11,15 +11,7 @@ namespace {
 
 using kyxtest::InProcessInstance;
 
-class InstanceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    context_ = kyxhost::GlContext::Create(&error);
-    ASSERT_NE(context_, nullptr) << error;
-  }
-  std::unique_ptr<kyxhost::GlContext> context_;
-};
+using InstanceTest = kyxtest::GlContextTest;
 
 kyxhost::Image Opaque(int w, int h) {
   kyxhost::Image image(w, h);
