@@ -191,4 +191,38 @@ TEST_F(PipelineTest, PoolEntriesAreNeverLentToAnotherContext) {
   EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore);
 }
 
+// A blit program that failed to compile keeps scaled drawing off until Clean:
+// the frame is drawn directly at full size instead, only slower.
+TEST_F(PipelineTest, WithoutABlitProgramReducedFramesRenderDirectly) {
+  constexpr int kW = 64, kH = 36;
+  Rig rig(kW, kH, Gradient(kW, kH));
+  Freeze(rig);
+  rig.Set("Render_Scale", 1.0f);
+  ASSERT_TRUE(rig.Frames(3));
+  const kyxhost::Image full = rig.target.ReadImage();
+
+  kyx::ScaledOutput& scaled = const_cast<kyx::ScaledOutput&>(rig.Fx().scaled);
+  scaled.blitFailed = true;
+  rig.Set("Render_Scale", 3.0f);
+  ASSERT_TRUE(rig.Frames(2));
+  EXPECT_FALSE(scaled.blitProgram.IsReady()) << "compiled again after a failure";
+  EXPECT_FALSE(scaled.target.Held());
+  EXPECT_EQ(scaled.size.width, 0);
+  // The stabilised input still follows the reduced size; the picture is the
+  // full-size one up to that.
+  const kyxhost::Image direct = rig.target.ReadImage();
+  double sum = 0.0;
+  for (std::size_t i = 0; i < full.rgba.size(); ++i) sum += std::abs(int(full.rgba[i]) - int(direct.rgba[i]));
+  EXPECT_LT(sum / double(full.rgba.size()), 6.0);
+
+  // Clean clears the failure; the next set-up and frame draw scaled again.
+  kyx::FXBase& effect = rig.instance.Effect();
+  effect.DeInitGL();
+  EXPECT_FALSE(scaled.blitFailed);
+  ASSERT_EQ(effect.InitGL(&rig.viewport), ffgl::kSuccess);
+  ASSERT_TRUE(rig.Frames(1));
+  EXPECT_TRUE(scaled.blitProgram.IsReady());
+  EXPECT_EQ(scaled.size.width, kW / 2);
+}
+
 }  // namespace
