@@ -7,31 +7,13 @@
 
 namespace {
 
+using kyxtest::ExpectRows;
+using kyxtest::Row;
+
 using kyxtest::Draw;
 using kyxtest::FloatImage;
 using kyxtest::GlProgram;
 using kyxtest::GlTexture;
-
-struct Row {
-  const char* expression;  // a vec4 GLSL expression
-  float expected[4];
-  float tolerance;
-};
-
-void ExpectRows(const std::vector<Row>& rows, const std::string& declarations,
-                const std::function<void(GlProgram&)>& prepare) {
-  std::vector<std::string> expressions;
-  for (const Row& row : rows) expressions.push_back(row.expression);
-  std::string error;
-  const auto values = kyxtest::EvaluateVec4(expressions, &error, declarations, prepare);
-  ASSERT_EQ(values.size(), rows.size()) << error;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_NEAR(values[i][k], rows[i].expected[k], rows[i].tolerance)
-          << rows[i].expression << " component " << k;
-    }
-  }
-}
 
 std::vector<float> Filled(int texels, float r, float g, float b, float a) {
   std::vector<float> data;

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "tests/shaders/GlProbe.h"
 
 #include "framework/ShaderAssembly.h"
@@ -227,6 +229,18 @@ std::vector<std::array<float, 4>> EvaluateVec4(const std::vector<std::string>& e
   std::vector<std::array<float, 4>> values;
   for (int x = 0; x < image.width; ++x) values.push_back(image.At(x, 0));
   return values;
+}
+
+void ExpectRows(const std::vector<Row>& rows, const std::string& declarations,
+                const std::function<void(GlProgram&)>& prepare) {
+  std::vector<std::string> expressions;
+  for (const Row& row : rows) expressions.push_back(row.expression);
+  std::string error;
+  const auto values = EvaluateVec4(expressions, &error, declarations, prepare);
+  ASSERT_EQ(values.size(), rows.size()) << error;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(values[i][k], rows[i].expected[k], rows[i].tolerance) << rows[i].expression << " component " << k;
 }
 
 }  // namespace kyxtest

@@ -90,4 +90,15 @@ std::vector<std::array<float, 4>> EvaluateVec4(
     const std::string& declarations = "",
     const std::function<void(GlProgram&)>& prepare = {});
 
+// One expression of a table and the vec4 it must give.
+struct Row {
+  const char* expression;  // a vec4 GLSL expression
+  float expected[4];
+  float tolerance;
+};
+
+// Evaluates every row in one probe program and checks each component.
+void ExpectRows(const std::vector<Row>& rows, const std::string& declarations = "",
+                const std::function<void(GlProgram&)>& prepare = {});
+
 }  // namespace kyxtest
