@@ -12,7 +12,7 @@ using ffglqs::ParamRange;
 
 FXBase::FXBase() = default;
 
-// Destruction releases no GL object: the SDK has always run Clean before.
+// Destruction releases no GL object: the platform layer has always run Clean before.
 FXBase::~FXBase() = default;
 
 void FXBase::EnableState(float scale, int passes) {

@@ -17,7 +17,7 @@
 
 namespace kyx {
 
-// Everything an effect object carries from frame to frame besides the SDK
+// Everything an effect object carries from frame to frame besides the plugin
 // part; readable by tests through FXBase::Inspect().
 struct FXMembers {
   int autoMaterial = 0;

@@ -1,5 +1,5 @@
 // What the pre-pass and state programs see besides their own memory: the
-// SDK's uniforms and the parameters, the frame input and the analysis fields.
+// standard uniforms and the parameters, the frame input and the analysis fields.
 #include "framework/FXBase.h"
 #include "framework/PassHelpers.h"
 

@@ -40,7 +40,7 @@ class Plugin : public CFFGLPlugin {
   // Every parameter to its default, as at instantiation.
   void ResetParametersToDefaults();
 
-  // The text that precedes an assembled fragment text: the SDK header and one
+  // The text that precedes an assembled fragment text: the fragment header and one
   // uniform declaration per parameter.
   std::string FragmentPreamble() const;
   // Sends the standard uniforms and one uniform per parameter to a program
