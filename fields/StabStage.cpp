@@ -10,9 +10,7 @@ void FXBase::RunStabStage(FrameValues& f) {
   StabState& stab = fx_.stab;
   RevealState& reveal = fx_.revealField;
 
-  const ffglqs::Param* scope = FindParam("Scope");
-  const bool person = !scope || scope->GetValue() >= 0.5f;
-  const bool active = (person && f.edgeSmooth > 0.001f) || f.revealWanted;
+  const bool active = (f.person && f.edgeSmooth > 0.001f) || f.revealWanted;
   if (!active) {
     stab.ran = false;
     reveal.ran = false;

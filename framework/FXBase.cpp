@@ -72,8 +72,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
   flags.make3D = make3D != 0;
   flags.motionReveal = fx_.reveal;
   flags.brand = fx_.brand;
-  mainText_ = AssembleMainText(shaderText, flags);
-  SetFragmentShader(mainText_);
+  SetFragmentShader(AssembleMainText(shaderText, flags));
   if (fx_.memory.pre.enabled) fx_.memory.pre.text = AssemblePreText(shaderText);
   if (fx_.memory.state.enabled) fx_.memory.state.text = AssembleStateText(shaderText);
 }

@@ -41,7 +41,6 @@ struct FXMembers {
 struct FrameValues {
   GLuint hostInput = 0;
   GLuint frameInput = 0;     // host input, or S[si] once the stab pass drew
-  int inputWidth = 0, inputHeight = 0;
   int allocatedWidth = 0, allocatedHeight = 0;
   float maxUV[2] = {1.0f, 1.0f};
   Size2 field;
@@ -57,6 +56,7 @@ struct FrameValues {
   float edgeSmooth = 0.8f;
   float inertia = 1.0f;
   bool revealWanted = false;
+  bool person = true;  // Scope is "Person" (or the effect has no Scope)
 };
 
 enum class MainDestination { Direct, Scaled, Debris };
@@ -77,7 +77,6 @@ class FXBase : public ffglqs::Effect {
   virtual void BrandFinish() {}
 
   const FXMembers& Inspect() const { return fx_; }
-  const std::string& MainText() const { return mainText_; }
 
  protected:
   // Called last by an effect constructor: adds the common parameters and
@@ -125,7 +124,6 @@ class FXBase : public ffglqs::Effect {
 
   FXMembers fx_;
   PerfLog perf_;
-  std::string mainText_;
 };
 
 }  // namespace kyx

@@ -25,8 +25,6 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
 
   FrameValues f;
   f.hostInput = f.frameInput = input.Handle;
-  f.inputWidth = static_cast<int>(input.Width);
-  f.inputHeight = static_cast<int>(input.Height);
   f.allocatedWidth = static_cast<int>(input.HardwareWidth);
   f.allocatedHeight = static_cast<int>(input.HardwareHeight);
   f.maxUV[0] = input.HardwareWidth ? static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth) : 1.0f;
@@ -40,7 +38,8 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
 
   f.maskMode = ParamValue("Mask_Source", 0.0f);
   const ffglqs::Param* scope = FindParam("Scope");
-  if (scope && scope->GetValue() < 0.5f) f.maskMode = 2.0f;
+  f.person = !scope || scope->GetValue() >= 0.5f;
+  if (!f.person) f.maskMode = 2.0f;
   f.lumaKey = ParamValue("Luma_Key", 0.12f);
 
   glGetIntegerv(GL_VIEWPORT, f.viewport);
