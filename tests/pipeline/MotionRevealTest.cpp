@@ -77,6 +77,27 @@ TEST_F(PipelineTest, RevealShowsThePlainInputOnceAStillPerformersTrailHasFaded) 
   EXPECT_LE(MaxDifference(rig.target.ReadImage(), still), 2);
 }
 
+// A reveal program that failed to compile stays off until Clean: no reveal
+// pass and no reveal targets, the stab pass and the frame go on.
+TEST_F(PipelineTest, AFailedRevealProgramKeepsTheRevealOffUntilClean) {
+  Rig rig(kW, kH, Dancer(0.0));
+  rig.Set("Motion_Mode", 1.0f);
+  kyx::RevealState& reveal = const_cast<kyx::RevealState&>(rig.Fx().revealField);
+  reveal.failed = true;
+  ASSERT_TRUE(rig.Frames(3));
+  EXPECT_FALSE(reveal.program.IsReady()) << "compiled again after a failure";
+  EXPECT_FALSE(reveal.R.target[0].Exists());
+  EXPECT_TRUE(rig.Fx().stab.ran) << "the reveal still wants the stab pass";
+
+  kyx::FXBase& effect = rig.instance.Effect();
+  effect.DeInitGL();
+  EXPECT_FALSE(reveal.failed);
+  ASSERT_EQ(effect.InitGL(&rig.viewport), ffgl::kSuccess);
+  ASSERT_TRUE(rig.Frames(1));
+  EXPECT_TRUE(reveal.program.IsReady());
+  EXPECT_TRUE(reveal.R.BothExist());
+}
+
 TEST_F(PipelineTest, RevealWithMotionHalfBlendsStillPartsEvenly) {
   kyxhost::Image still;
   kyxhost::RenderPerformerStill(still, kW, kH);
