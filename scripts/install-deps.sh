@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-          libpng-dev libcli11-dev libgtest-dev)
+          libpng-dev libcli11-dev libgtest-dev
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

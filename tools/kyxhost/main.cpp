@@ -1,8 +1,10 @@
 // kyxhost: a headless FFGL 2 host for Linux.
 //   kyxhost info PLUGIN [--instance]
-//   kyxhost render PLUGIN [--size WxH] [--frames N] [--fps F] [--input FILE|DIR|performer]
-//                         [--param Name=Value]... [--out DIR] [--time-start S] [--bpm B] [--check-state]
+//   kyxhost render PLUGIN [--size WxH] [--frames N] [--fps F] [--input FILE|DIR|camera[:DEVICE]|performer]
+//                         [--param Name=Value]... [--out DIR|FILE.mov|.mp4|.mkv] [--codec C] [--flatten]
+//                         [--time-start S] [--bpm B] [--check-state]
 //   kyxhost bench PLUGIN --size WxH [--frames N] [--warmup W] [--param Name=Value]... [--pass-times]
+//   kyxhost bench PLUGIN --input VIDEO [--codec C] [--frames N] [--warmup W] [--param Name=Value]...
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -46,20 +48,29 @@ int main(int argc, char** argv) {
   kyxhost::RenderOptions render;
   std::string renderSize;
   CLI::App* renderCommand = app.add_subcommand(
-      "render", "Render frames through a plugin into PNG files (straight alpha), like a host would");
+      "render", "Render frames through a plugin into a clip or PNG files (straight alpha), like a host would");
   renderCommand->add_option("plugin", render.plugin, "The plugin library (.so)")->required();
   renderCommand->add_option("--size", renderSize, "Output size WxH (default: the input's size, 640x360 for the performer)")
       ->check(SizeValidator);
-  renderCommand->add_option("--frames", render.frames, "Number of frames")->capture_default_str();
-  renderCommand->add_option("--fps", render.fps, "Frames per second of the host clock")->capture_default_str();
+  renderCommand->add_option("--frames", render.frames, "Number of frames (default: a video's whole length, else 60)")
+      ->check(CLI::NonNegativeNumber);
+  renderCommand->add_option("--fps", render.fps,
+                            "Frames per second of the host clock and the clip (videos and cameras keep their own)")
+      ->capture_default_str();
   renderCommand->add_option("--input", render.input,
-                            "A PNG file, a directory of PNG files (a looped sequence in name order) or \"performer\" "
-                            "(default: the built-in performer)");
+                            "A video file, a PNG file, a directory of PNG files (a looped sequence in name order), "
+                            "camera[:DEVICE] (default /dev/video0) or \"performer\" (the default)");
   renderCommand->add_option("--param", render.parameters,
                             "Name=Value (name or display name; value a number, or an option label)")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  renderCommand->add_option("--out", render.outDirectory, "Output directory")->capture_default_str();
+  renderCommand->add_option("--out", render.out, "A clip FILE.mov, .mp4 or .mkv, or a directory of PNG frames")
+      ->capture_default_str();
+  renderCommand->add_option("--codec", render.codec,
+                            "Clip codec: hap_alpha (default for .mov), prores_4444 (default for .mkv) or h264 "
+                            "(default for .mp4, no alpha)");
+  renderCommand->add_flag("--flatten", render.flatten,
+                          "Allow a codec without alpha: lay a transparent picture over black");
   renderCommand->add_option("--time-start", render.timeStart, "Host time of the first frame, seconds")
       ->capture_default_str();
   renderCommand->add_option("--bpm", render.bpm, "Tempo sent with the beat info")->capture_default_str();
@@ -69,9 +80,14 @@ int main(int argc, char** argv) {
   kyxhost::BenchOptions bench;
   std::string benchSize;
   CLI::App* benchCommand = app.add_subcommand(
-      "bench", "Time a plugin over the built-in performer against a plain texture copy of the same size");
+      "bench", "Time a plugin over the built-in performer against a plain texture copy of the same size, or over "
+               "a video against the whole path into a clip");
   benchCommand->add_option("plugin", bench.plugin, "The plugin library (.so)")->required();
-  benchCommand->add_option("--size", benchSize, "Output size WxH")->required()->check(SizeValidator);
+  CLI::Option* benchSizeOption = benchCommand->add_option("--size", benchSize, "Output size WxH")->check(SizeValidator);
+  CLI::Option* benchInput = benchCommand->add_option(
+      "--input", bench.input, "A video: time decoding, effect and encoding against the effect alone");
+  benchCommand->add_option("--codec", bench.codec, "Clip codec of the --input run (default hap_alpha)")
+      ->needs(benchInput);
   benchCommand->add_option("--frames", bench.frames, "Timed frames")->capture_default_str();
   benchCommand->add_option("--warmup", bench.warmup, "Untimed frames first")->capture_default_str();
   benchCommand->add_option("--param", bench.parameters, "Name=Value")
@@ -82,12 +98,16 @@ int main(int argc, char** argv) {
                          "Set FX_PASS_TIMES and report the plugin's last \"passes ms:\" line");
 
   CLI11_PARSE(app, argc, argv);
+  if (benchCommand->parsed() && benchSizeOption->count() == 0 && bench.input.empty()) {
+    std::fprintf(stderr, "--size is required (unless --input names a video)\n");
+    return 2;
+  }
 
   if (infoCommand->parsed()) return kyxhost::RunInfoCommand(info);
   if (renderCommand->parsed()) {
     if (!renderSize.empty()) ParseSize(renderSize, &render.width, &render.height);
     return kyxhost::RunRenderCommand(render);
   }
-  ParseSize(benchSize, &bench.width, &bench.height);
+  if (!benchSize.empty()) ParseSize(benchSize, &bench.width, &bench.height);
   return kyxhost::RunBenchCommand(bench);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tools/kyxhost/commands/ClipBench.h"
 #include "tools/kyxhost/commands/CopyProgram.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
@@ -88,6 +89,7 @@ std::string LastPassTimes(const std::string& text) {
 }  // namespace
 
 int RunBenchCommand(const BenchOptions& options) {
+  if (!options.input.empty()) return RunClipBench(options);
   std::string error;
   if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
   if (options.frames <= 0 || options.warmup < 0) return Fail(2, "--frames must be > 0 and --warmup >= 0");

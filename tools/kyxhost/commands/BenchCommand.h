@@ -19,6 +19,10 @@ struct BenchOptions {
   // Sets FX_PASS_TIMES before the plugin is loaded and reports the last
   // "passes ms:" line the plugin writes to standard error in the timed run.
   bool passTimes = false;
+  // A video: time the effect over it, then the whole path into a clip of
+  // `codec` (ClipBench.h). Empty: the built-in performer.
+  std::string input;
+  std::string codec;
 };
 
 // 0 on success; 2 for a load or argument problem, 3 when the plugin does not

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "tools/kyxhost/lib/Performer.h"
 #include "tools/kyxhost/lib/PngIo.h"
+#include "tools/kyxhost/media/MediaIo.h"
 
 namespace kyxhost {
 namespace {
@@ -18,44 +22,78 @@ bool HasPngExtension(const std::filesystem::path& path) {
   return extension == ".png";
 }
 
+bool StartsWithPngSignature(const std::string& path) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  unsigned char head[8] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+class PerformerInput final : public InputSource {
+ public:
+  int NaturalWidth() const override { return 0; }
+  int NaturalHeight() const override { return 0; }
+  bool HasAlpha() const override { return true; }
+  Status Next(int, double drawSeconds, int width, int height, Image* out, double*, std::string*) override {
+    RenderPerformer(*out, width, height, drawSeconds);
+    return Status::kFrame;
+  }
+};
+
+// One PNG, or a looped sequence of them.
+class PngInput final : public InputSource {
+ public:
+  static std::unique_ptr<PngInput> Open(std::vector<std::string> files, std::string* error) {
+    std::unique_ptr<PngInput> input(new PngInput());
+    input->files_ = std::move(files);
+    if (!ReadPng(input->files_.front(), &input->first_, error)) return nullptr;
+    PremultiplyAlpha(input->first_);
+    return input;
+  }
+
+  int NaturalWidth() const override { return first_.width; }
+  int NaturalHeight() const override { return first_.height; }
+  bool HasAlpha() const override { return true; }
+  Status Next(int frame, double, int, int, Image* out, double*, std::string* error) override {
+    std::size_t index = static_cast<std::size_t>(frame) % files_.size();
+    if (index == 0) {
+      *out = first_;
+      return Status::kFrame;
+    }
+    if (!ReadPng(files_[index], out, error)) return Status::kError;
+    PremultiplyAlpha(*out);
+    return Status::kFrame;
+  }
+
+ private:
+  std::vector<std::string> files_;
+  Image first_;
+};
+
 }  // namespace
 
 std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::string* error) {
-  std::unique_ptr<InputSource> source(new InputSource());
-  if (where.empty() || where == "performer") return source;
+  if (where.empty() || where == "performer") return std::make_unique<PerformerInput>();
+  if (where == "camera") return OpenCameraInput("", error);
+  if (where.rfind("camera:", 0) == 0) return OpenCameraInput(where.substr(7), error);
   std::error_code ec;
   if (std::filesystem::is_directory(where, ec)) {
+    std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(where, ec))
-      if (entry.is_regular_file(ec) && HasPngExtension(entry.path())) source->files_.push_back(entry.path().string());
-    std::sort(source->files_.begin(), source->files_.end());
-    if (source->files_.empty()) {
+      if (entry.is_regular_file(ec) && HasPngExtension(entry.path())) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
       *error = "the input directory " + where + " holds no PNG files";
       return nullptr;
     }
-  } else if (std::filesystem::exists(where, ec)) {
-    source->files_.push_back(where);
-  } else {
-    *error = "no such input: " + where + " (give a PNG file, a directory of PNG files or \"performer\")";
+    return PngInput::Open(std::move(files), error);
+  }
+  if (!std::filesystem::exists(where, ec)) {
+    *error = "no such input: " + where + " (give a video, a PNG file, a directory of PNG files, \"camera\" or \"performer\")";
     return nullptr;
   }
-  if (!ReadPng(source->files_.front(), &source->first_, error)) return nullptr;
-  PremultiplyAlpha(source->first_);
-  return source;
-}
-
-bool InputSource::Frame(int frame, double seconds, int width, int height, Image* out, std::string* error) const {
-  if (IsPerformer()) {
-    RenderPerformer(*out, width, height, seconds);
-    return true;
-  }
-  std::size_t index = static_cast<std::size_t>(frame) % files_.size();
-  if (index == 0) {
-    *out = first_;
-    return true;
-  }
-  if (!ReadPng(files_[index], out, error)) return false;
-  PremultiplyAlpha(*out);
-  return true;
+  if (StartsWithPngSignature(where)) return PngInput::Open({where}, error);
+  return OpenVideoInput(where, error);
 }
 
 }  // namespace kyxhost

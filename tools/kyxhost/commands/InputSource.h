@@ -1,35 +1,57 @@
-// Where `kyxhost render` takes its input pictures from: the built-in
-// performer, one PNG file, or a directory of PNG files played as a looped
-// sequence in file-name order. PNG files hold straight alpha; pictures come
-// out premultiplied, as a host hands them to a plugin.
+// Where a command takes its input pictures from: the built-in performer, one
+// PNG file, a directory of PNG files played as a looped sequence in file-name
+// order, a video file or a camera. Pictures come out premultiplied with rows
+// bottom-up (Image.h), as a host hands them to a plugin.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "tools/kyxhost/lib/Image.h"
 
 namespace kyxhost {
 
+// A rate or time base as a fraction; 0/1 means "none".
+struct Rational {
+  int num = 0;
+  int den = 1;
+  bool Valid() const { return num > 0 && den > 0; }
+  double Value() const { return Valid() ? static_cast<double>(num) / den : 0.0; }
+};
+
 class InputSource {
  public:
-  // `where`: empty or "performer", a PNG file, or a directory. Null with
-  // *error set when a file cannot be read or a directory holds no PNG.
+  enum class Status { kFrame, kEnd, kError };
+
+  virtual ~InputSource() = default;
+
+  // `where`: empty or "performer"; a directory of PNG files; "camera" or
+  // "camera:DEVICE"; or a file, read as a PNG when its content is one and as
+  // a video otherwise. Null with *error set (one line) when it cannot be read.
   static std::unique_ptr<InputSource> Open(const std::string& where, std::string* error);
 
-  bool IsPerformer() const { return files_.empty(); }
-  // The size of the first picture of a file or sequence; 0 for the performer.
-  int NaturalWidth() const { return first_.width; }
-  int NaturalHeight() const { return first_.height; }
+  // The size pictures come in; 0 for the performer, which draws at any size.
+  virtual int NaturalWidth() const = 0;
+  virtual int NaturalHeight() const = 0;
+  // The number of frames a video holds (may be an estimate from its
+  // duration; 0 when unknown); -1 for inputs without an end of their own.
+  virtual int FrameCount() const { return -1; }
+  // A video's frame rate and the time base of its timestamps; none otherwise.
+  virtual Rational FrameRate() const { return {}; }
+  virtual Rational TimeBase() const { return {}; }
+  // Whether pictures can be transparent anywhere.
+  virtual bool HasAlpha() const = 0;
+  // The file whose audio stream belongs with these pictures; empty if none.
+  virtual std::string AudioFile() const { return {}; }
 
-  // The picture of frame `frame` at `seconds`; the performer is drawn at
-  // width x height. False with *error set when a sequence file cannot be read.
-  bool Frame(int frame, double seconds, int width, int height, Image* out, std::string* error) const;
-
- private:
-  std::vector<std::string> files_;
-  Image first_;
+  // The next picture into *out (its buffer is reused). `drawSeconds` is the
+  // host time a drawn input uses; a video or camera sets *fromStart to the
+  // picture's own presentation time from the start of the input and every
+  // other input leaves it as it is. `width` x `height` is the size the
+  // performer is drawn at. kEnd when a video has no more frames; kError with
+  // *error set when a picture cannot be read.
+  virtual Status Next(int frame, double drawSeconds, int width, int height, Image* out, double* fromStart,
+                      std::string* error) = 0;
 };
 
 }  // namespace kyxhost

@@ -1,21 +1,21 @@
 #include "tools/kyxhost/commands/RenderCommand.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
+#include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/commands/ProgressLine.h"
 #include "tools/kyxhost/lib/ContextState.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
-#include "tools/kyxhost/lib/PngIo.h"
 
 namespace kyxhost {
 namespace {
@@ -43,14 +43,28 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
 
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
-  if (options.frames < 0 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  if (options.frames < -1 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
   std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error);
   if (!input) return Fail(2, error);
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) {
-    width = input->IsPerformer() ? 640 : input->NaturalWidth();
-    height = input->IsPerformer() ? 360 : input->NaturalHeight();
+    width = input->NaturalWidth() > 0 ? input->NaturalWidth() : 640;
+    height = input->NaturalHeight() > 0 ? input->NaturalHeight() : 360;
   }
+  // A video runs to its end unless --frames says otherwise.
+  const bool hasLength = input->FrameCount() >= 0;
+  const int limit = options.frames >= 0 ? options.frames : hasLength ? INT_MAX : 60;
+  const int total = options.frames >= 0 ? options.frames : hasLength && input->FrameCount() > 0 ? input->FrameCount() : -1;
+
+  OutputRequest request;
+  request.path = options.out;
+  request.codec = options.codec;
+  request.flatten = options.flatten;
+  request.width = width;
+  request.height = height;
+  request.fps = options.fps;
+  std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error);
+  if (!sink) return Fail(2, error);
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
@@ -58,10 +72,6 @@ int RunRenderCommand(const RenderOptions& options) {
   if (!plugin) return Fail(2, error);
   std::vector<ParameterSetting> settings;
   if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
-
-  std::error_code ec;
-  std::filesystem::create_directories(options.outDirectory, ec);
-  if (ec) return Fail(2, "cannot create the output directory " + options.outDirectory + ": " + ec.message());
 
   bool stateClean = true;
   HostFramebuffer framebuffer(width, height);
@@ -74,11 +84,23 @@ int RunRenderCommand(const RenderOptions& options) {
   instance->SetHostInfo("kyxhost", "1.0");
   EchoPluginLog();
 
+  // Frame-by-frame PNG output announces each file on standard output; a clip
+  // shows a progress line instead.
+  ProgressLine progress;
+  auto failFrame = [&](int code, const std::string& message) {
+    progress.Finish();
+    return Fail(code, message);
+  };
   std::unique_ptr<InputTexture> texture;
-  Image picture;
-  for (int frame = 0; frame < options.frames; ++frame) {
-    double seconds = options.timeStart + frame / options.fps;
-    if (!input->Frame(frame, seconds, width, height, &picture, &error)) return Fail(4, error);
+  Image picture, output;
+  int frame = 0;
+  for (; frame < limit; ++frame) {
+    double fromStart = frame / options.fps;
+    InputSource::Status status =
+        input->Next(frame, options.timeStart + fromStart, width, height, &picture, &fromStart, &error);
+    if (status == InputSource::Status::kEnd) break;
+    if (status == InputSource::Status::kError) return failFrame(4, error);
+    const double seconds = options.timeStart + fromStart;
     if (!texture || texture->Width() != picture.width || texture->Height() != picture.height)
       texture = std::make_unique<InputTexture>(picture);
     else
@@ -86,28 +108,25 @@ int RunRenderCommand(const RenderOptions& options) {
 
     instance->SetTime(seconds);
     instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
-    if (frame == 0 && !ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
+    if (frame == 0 && !ApplyParameterSettings(*instance, settings, &error)) return failFrame(2, error);
     framebuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
     if (instance->Process(framebuffer, *texture) != ffgl::kSuccess)
-      return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+      return failFrame(4, "the plugin failed to process frame " + std::to_string(frame));
     if (options.checkState) stateClean &= ReportDeviations("process", frame, instance->ExpectedHostState(framebuffer));
     EchoPluginLog();
 
-    Image output = framebuffer.ReadImage();
-    UnpremultiplyAlpha(output);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-    std::string path = (std::filesystem::path(options.outDirectory) / name).string();
-    if (!WritePng(path, output, &error)) return Fail(4, error);
-    std::printf("wrote %s\n", path.c_str());
-    std::fflush(stdout);
+    framebuffer.ReadImage(&output);
+    if (!sink->Write(&output, fromStart, &error)) return failFrame(4, error);
+    if (!sink->AnnouncesFrames()) progress.Update(frame + 1, total);
   }
+  progress.Finish();
   HostGlState beforeDelete = CaptureHostState();
   instance.reset();
-  if (options.checkState) stateClean &= ReportDeviations("de-instantiate", options.frames, beforeDelete);
+  if (options.checkState) stateClean &= ReportDeviations("de-instantiate", frame, beforeDelete);
   EchoPluginLog();
-  std::printf("rendered %d frame%s of %dx%d into %s\n", options.frames, options.frames == 1 ? "" : "s", width, height,
-              options.outDirectory.c_str());
+  if (!sink->Finish(&error)) return Fail(4, error);
+  std::printf("rendered %d frame%s of %dx%d into %s\n", frame, frame == 1 ? "" : "s", width, height,
+              sink->Description().c_str());
   if (!stateClean) {
     std::fprintf(stderr, "kyxhost: the plugin did not leave the context as it found it\n");
     return 5;

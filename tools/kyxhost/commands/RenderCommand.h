@@ -1,5 +1,5 @@
 // `kyxhost render`: drives a plugin over a run of frames like a host and
-// writes every output frame as a PNG.
+// writes every output frame as a PNG or into a clip.
 #pragma once
 
 #include <string>
@@ -11,19 +11,22 @@ struct RenderOptions {
   std::string plugin;
   int width = 0;   // 0: the input file's size, or 640x360 for the performer
   int height = 0;
-  int frames = 60;
-  double fps = 60.0;
-  std::string input;  // empty or "performer", a PNG file, a directory of PNGs
+  int frames = -1;    // -1: a video's whole length, 60 for other inputs
+  double fps = 60.0;  // the host clock of inputs without their own timestamps
+  std::string input;  // see InputSource::Open
   std::vector<std::string> parameters;  // Name=Value
-  std::string outDirectory = "out";
+  std::string out = "out";  // FILE.mov|.mp4|.mkv, or a folder of PNG frames
+  std::string codec;        // empty: the container's default
+  bool flatten = false;     // a codec without alpha may lay the picture over black
   double timeStart = 0.0;
   double bpm = 120.0;
   bool checkState = false;  // report context-state deviations after each call
 };
 
-// 0 on success; 2 for a load or argument problem, 3 when the plugin does not
-// instantiate, 4 when a frame fails to process or cannot be written, 5 when
-// checkState found deviations.
+// 0 on success; 2 for a load or argument problem (input or output that
+// cannot be opened included), 3 when the plugin does not instantiate, 4 when
+// a frame fails to be read, processed or written, 5 when checkState found
+// deviations.
 int RunRenderCommand(const RenderOptions& options);
 
 }  // namespace kyxhost

@@ -120,6 +120,13 @@ Image HostFramebuffer::ReadImage() const {
   return image;
 }
 
+void HostFramebuffer::ReadImage(Image* out) const {
+  out->width = width_;
+  out->height = height_;
+  out->rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);
+  ReadPixels(GL_UNSIGNED_BYTE, out->rgba.data());
+}
+
 FloatImage HostFramebuffer::ReadFloatImage() const {
   FloatImage image(width_, height_);
   ReadPixels(GL_FLOAT, image.rgba.data());

@@ -34,6 +34,8 @@ class HostFramebuffer {
   void Clear(float r, float g, float b, float a) const;
   // Reads the colour texture back; bindings and pack state are restored.
   Image ReadImage() const;
+  // The same into *out, reusing its buffer when it is large enough.
+  void ReadImage(Image* out) const;
   FloatImage ReadFloatImage() const;
 
  private:

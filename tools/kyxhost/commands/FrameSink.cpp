@@ -1,0 +1,53 @@
+#include "tools/kyxhost/commands/FrameSink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "tools/kyxhost/commands/PngFolderSink.h"
+#include "tools/kyxhost/media/MediaIo.h"
+
+namespace kyxhost {
+
+bool IsClipPath(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".mov" || extension == ".mp4" || extension == ".mkv";
+}
+
+std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const InputSource& input, std::string* error) {
+  if (!IsClipPath(request.path)) {
+    if (!request.codec.empty()) {
+      *error = "--codec needs a clip --out (FILE.mov, .mp4 or .mkv); " + request.path + " is a folder of PNG frames";
+      return nullptr;
+    }
+    return OpenPngFolderSink(request.path, error);
+  }
+  ClipRequest clip;
+  clip.path = request.path;
+  clip.codec = request.codec;
+  clip.flatten = request.flatten;
+  clip.width = request.width;
+  clip.height = request.height;
+  clip.inputHasAlpha = input.HasAlpha();
+  clip.audioFile = input.AudioFile();
+  clip.frameRate = input.FrameRate();
+  clip.timeBase = input.TimeBase();
+  if (!clip.frameRate.Valid() || !clip.timeBase.Valid()) {
+    // Drawn inputs run at --fps; a whole number of frames per second, or the
+    // nearest fraction in thousandths (29.97 -> 30000/1001 is close enough).
+    double fps = request.fps;
+    Rational rate;
+    if (fps == static_cast<int>(fps)) {
+      rate = {static_cast<int>(fps), 1};
+    } else {
+      rate = {static_cast<int>(fps * 1000.0 + 0.5), 1000};
+    }
+    clip.frameRate = rate;
+    clip.timeBase = {rate.den, rate.num};
+  }
+  return OpenClipSink(clip, error);
+}
+
+}  // namespace kyxhost

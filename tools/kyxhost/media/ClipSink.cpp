@@ -1,0 +1,339 @@
+// Clips: pictures converted and encoded on a thread of their own, muxed with
+// the input's audio into a temporary file beside the final one, which is
+// renamed into place only when everything was written.
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "tools/kyxhost/media/AudioCopy.h"
+#include "tools/kyxhost/media/AvHandles.h"
+#include "tools/kyxhost/media/ClipFormats.h"
+#include "tools/kyxhost/media/FrameQueue.h"
+#include "tools/kyxhost/media/MediaIo.h"
+#include "tools/kyxhost/media/MediaLog.h"
+
+namespace kyxhost {
+namespace {
+
+// Pictures waiting for the encoder: the renderer runs ahead by this many.
+constexpr int kQueueFrames = 3;
+
+struct OutputFormatFreer {
+  void operator()(AVFormatContext* context) const {
+    if (context && context->pb) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+};
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFreer>;
+
+class ClipSink final : public FrameSink {
+ public:
+  ClipSink() : queue_(kQueueFrames, false) {}
+  ~ClipSink() override {
+    queue_.Cancel();
+    if (thread_.joinable()) thread_.join();
+    output_.reset();
+    if (!finished_ && !temporary_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(temporary_, ec);
+    }
+  }
+
+  bool Open(const ClipRequest& request, std::string* error);
+
+  bool Write(Image* picture, double fromStart, std::string* error) override {
+    if (queue_.Push(picture, fromStart)) return true;
+    *error = Failure();
+    return false;
+  }
+
+  bool Finish(std::string* error) override;
+
+  std::string Description() const override {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.6g fps", av_q2d(frameRate_));
+    std::string text = path_ + " (" + codec_->name + ", " + rate;
+    if (audio_.Active()) text += ", audio copied";
+    if (flattened_) text += ", alpha laid over black";
+    return text + ")";
+  }
+
+ private:
+  void Encode();
+  bool EncodePicture(Image& picture, double fromStart);
+  bool Drain(AVFrame* frame);
+  void Fail(const std::string& message) {
+    {
+      std::lock_guard<std::mutex> lock(failureMutex_);
+      if (failure_.empty()) failure_ = message;
+    }
+    queue_.Cancel();
+  }
+  std::string Failure() {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    return failure_;
+  }
+  std::string CannotWrite(int code) const { return "cannot write " + path_ + ": " + AvErrorText(code); }
+
+  std::string path_;
+  std::filesystem::path temporary_;
+  const ClipCodec* codec_ = nullptr;
+  bool flattened_ = false;
+  AVRational frameRate_{0, 1};
+  OutputFormatPtr output_;
+  AVStream* stream_ = nullptr;
+  CodecContextPtr encoder_;
+  ScalerPtr scaler_;
+  FramePtr frame_;
+  PacketPtr packet_;
+  AudioCopy audio_;
+  std::int64_t lastPts_ = AV_NOPTS_VALUE;
+  double lastSeconds_ = 0.0;
+  FrameQueue queue_;
+  std::thread thread_;
+  std::mutex failureMutex_;
+  std::string failure_;
+  bool finished_ = false;
+};
+
+bool ClipSink::Open(const ClipRequest& request, std::string* error) {
+  path_ = request.path;
+  const ClipContainer* container = FindClipContainer(request.path);
+  if (!container) {
+    *error = "cannot write " + request.path + ": a clip ends in .mov, .mp4 or .mkv";
+    return false;
+  }
+  codec_ = FindClipCodec(request.codec.empty() ? container->defaultCodec : request.codec);
+  if (!codec_) {
+    *error = "unknown codec \"" + request.codec + "\" (use " + kClipCodecNames + ")";
+    return false;
+  }
+  const AVOutputFormat* muxer = av_guess_format(container->muxer, nullptr, nullptr);
+  const AVCodec* encoder = avcodec_find_encoder_by_name(codec_->encoder);
+  if (!muxer || !encoder) {
+    *error = std::string("this FFmpeg cannot write ") + codec_->name + " in a " + container->extension + " file";
+    return false;
+  }
+  if (avformat_query_codec(muxer, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
+    *error = std::string("a ") + container->extension + " file cannot carry " + codec_->name + " (a .mov can)";
+    return false;
+  }
+  if (!codec_->alpha && request.inputHasAlpha && !request.flatten) {
+    *error = std::string(codec_->name) +
+             " cannot carry alpha and the input has it: use --codec hap_alpha or prores_4444 in a .mov, or add "
+             "--flatten to lay the picture over black";
+    return false;
+  }
+  flattened_ = !codec_->alpha && request.inputHasAlpha;
+  if (request.width % codec_->blockSize || request.height % codec_->blockSize) {
+    *error = std::string(codec_->name) + " needs a width and height that are multiples of " +
+             std::to_string(codec_->blockSize) + " (got " + std::to_string(request.width) + "x" +
+             std::to_string(request.height) + "; choose another --size)";
+    return false;
+  }
+  std::filesystem::path finalPath(request.path);
+  std::filesystem::path folder = finalPath.parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    *error = "the output folder " + folder.string() + " does not exist";
+    return false;
+  }
+  temporary_ = (folder.empty() ? std::filesystem::path(".") : folder) /
+               ("." + finalPath.filename().string() + ".kyxhost-" + std::to_string(getpid()) + ".part");
+
+  AVFormatContext* raw = nullptr;
+  int code = avformat_alloc_output_context2(&raw, muxer, nullptr, temporary_.string().c_str());
+  if (code < 0) {
+    *error = CannotWrite(code);
+    return false;
+  }
+  output_.reset(raw);
+
+  encoder_.reset(avcodec_alloc_context3(encoder));
+  frame_.reset(av_frame_alloc());
+  packet_.reset(av_packet_alloc());
+  if (!encoder_ || !frame_ || !packet_) {
+    *error = "out of memory";
+    return false;
+  }
+  frameRate_ = {request.frameRate.num, request.frameRate.den};
+  encoder_->width = request.width;
+  encoder_->height = request.height;
+  encoder_->pix_fmt = codec_->pixels;
+  encoder_->time_base = {request.timeBase.num, request.timeBase.den};
+  encoder_->framerate = frameRate_;
+  encoder_->sample_aspect_ratio = {1, 1};
+  encoder_->thread_count = 0;
+  if (codec_->pixels != AV_PIX_FMT_RGBA) {
+    encoder_->colorspace = AVCOL_SPC_BT709;
+    encoder_->color_primaries = AVCOL_PRI_BT709;
+    encoder_->color_trc = AVCOL_TRC_BT709;
+    encoder_->color_range = AVCOL_RANGE_MPEG;
+  }
+  if (output_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  if (encoder->id == AV_CODEC_ID_HAP) av_dict_set(&options, "format", "hap_alpha", 0);
+  if (encoder->id == AV_CODEC_ID_PRORES) av_dict_set(&options, "profile", "4444", 0);
+  if (encoder->id == AV_CODEC_ID_H264) av_dict_set(&options, "crf", "18", 0);
+  code = avcodec_open2(encoder_.get(), encoder, &options);
+  av_dict_free(&options);
+  if (code < 0) {
+    *error = std::string("cannot start the ") + codec_->name + " encoder: " + AvErrorText(code);
+    return false;
+  }
+  stream_ = avformat_new_stream(output_.get(), nullptr);
+  if (!stream_ || avcodec_parameters_from_context(stream_->codecpar, encoder_.get()) < 0) {
+    *error = "out of memory";
+    return false;
+  }
+  stream_->time_base = encoder_->time_base;
+  stream_->avg_frame_rate = frameRate_;
+  stream_->r_frame_rate = frameRate_;
+
+  std::string note;
+  if (!audio_.Open(request.audioFile, output_.get(), &note, error)) return false;
+  if (!note.empty()) std::fprintf(stderr, "kyxhost: %s\n", note.c_str());
+
+  if ((code = avio_open(&output_->pb, temporary_.string().c_str(), AVIO_FLAG_WRITE)) < 0) {
+    *error = CannotWrite(code);
+    temporary_.clear();  // nothing was made
+    return false;
+  }
+  if ((code = avformat_write_header(output_.get(), nullptr)) < 0) {
+    *error = CannotWrite(code);
+    return false;
+  }
+
+  frame_->format = codec_->pixels;
+  frame_->width = request.width;
+  frame_->height = request.height;
+  scaler_.reset(sws_getContext(request.width, request.height, AV_PIX_FMT_RGBA, request.width, request.height,
+                               codec_->pixels, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  if (!scaler_ || av_frame_get_buffer(frame_.get(), 0) < 0) {
+    *error = "cannot convert pictures for " + std::string(codec_->name);
+    return false;
+  }
+  if (codec_->pixels != AV_PIX_FMT_RGBA) {
+    int* inverse;
+    int* table;
+    int srcRange, dstRange, brightness, contrast, saturation;
+    if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation) >= 0)
+      sws_setColorspaceDetails(scaler_.get(), inverse, 1, sws_getCoefficients(AVCOL_SPC_BT709), 0, brightness,
+                               contrast, saturation);
+  }
+  thread_ = std::thread([this] { Encode(); });
+  return true;
+}
+
+void ClipSink::Encode() {
+  Image picture;
+  double fromStart = 0.0;
+  std::string unused;
+  while (queue_.Pop(&picture, &fromStart, &unused))
+    if (!EncodePicture(picture, fromStart)) return;
+}
+
+bool ClipSink::EncodePicture(Image& picture, double fromStart) {
+  if (picture.width != encoder_->width || picture.height != encoder_->height) {
+    Fail("cannot write " + path_ + ": a frame of " + std::to_string(picture.width) + "x" +
+         std::to_string(picture.height) + " in a clip of " + std::to_string(encoder_->width) + "x" +
+         std::to_string(encoder_->height));
+    return false;
+  }
+  // Clips hold straight alpha; a codec without alpha gets the premultiplied
+  // colour, which is the picture laid over black.
+  if (codec_->alpha) UnpremultiplyAlpha(picture);
+  if (av_frame_make_writable(frame_.get()) < 0) {
+    Fail("out of memory");
+    return false;
+  }
+  const int stride = picture.width * 4;
+  const std::uint8_t* rows[4] = {picture.rgba.data() + static_cast<std::size_t>(picture.height - 1) * stride, nullptr,
+                                 nullptr, nullptr};
+  const int strides[4] = {-stride, 0, 0, 0};
+  sws_scale(scaler_.get(), rows, strides, 0, picture.height, frame_->data, frame_->linesize);
+
+  std::int64_t pts = std::llround(fromStart / av_q2d(encoder_->time_base));
+  if (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_) pts = lastPts_ + 1;
+  frame_->pts = lastPts_ = pts;
+  lastSeconds_ = fromStart;
+  if (!Drain(frame_.get())) return false;
+  std::string error;
+  if (!audio_.WriteUntil(fromStart, &error)) {
+    Fail("cannot write " + path_ + ": " + error);
+    return false;
+  }
+  return true;
+}
+
+bool ClipSink::Drain(AVFrame* frame) {
+  int code = avcodec_send_frame(encoder_.get(), frame);
+  if (code < 0) {
+    Fail(std::string("cannot encode ") + codec_->name + ": " + AvErrorText(code));
+    return false;
+  }
+  while ((code = avcodec_receive_packet(encoder_.get(), packet_.get())) == 0) {
+    av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
+    packet_->stream_index = stream_->index;
+    if ((code = av_interleaved_write_frame(output_.get(), packet_.get())) < 0) {
+      Fail(CannotWrite(code));
+      return false;
+    }
+  }
+  if (code != AVERROR(EAGAIN) && code != AVERROR_EOF) {
+    Fail(std::string("cannot encode ") + codec_->name + ": " + AvErrorText(code));
+    return false;
+  }
+  return true;
+}
+
+bool ClipSink::Finish(std::string* error) {
+  queue_.Close("");
+  if (thread_.joinable()) thread_.join();
+  std::string failure = Failure();
+  if (failure.empty() && Drain(nullptr)) {
+    std::string audioError;
+    double end = lastSeconds_ + 1.0 / av_q2d(frameRate_);
+    int code;
+    if (!audio_.WriteUntil(end, &audioError))
+      Fail("cannot write " + path_ + ": " + audioError);
+    else if ((code = av_write_trailer(output_.get())) < 0)
+      Fail(CannotWrite(code));
+    else if ((code = avio_closep(&output_->pb)) < 0)
+      Fail(CannotWrite(code));
+  }
+  failure = Failure();
+  if (failure.empty()) {
+    std::error_code ec;
+    std::filesystem::rename(temporary_, path_, ec);
+    if (ec) failure = "cannot write " + path_ + ": " + ec.message();
+  }
+  if (!failure.empty()) {
+    *error = failure;
+    return false;
+  }
+  finished_ = true;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error) {
+  QuietMediaLog();
+  std::unique_ptr<ClipSink> sink(new ClipSink());
+  if (!sink->Open(request, error)) return nullptr;
+  return sink;
+}
+
+}  // namespace kyxhost

@@ -1,0 +1,39 @@
+// Video files, cameras and clips. Built on FFmpeg's libraries where they were
+// found at configure time; otherwise every opener answers that this build
+// reads and writes no video (NoMedia.cpp).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/kyxhost/commands/FrameSink.h"
+#include "tools/kyxhost/commands/InputSource.h"
+
+namespace kyxhost {
+
+// The codecs a clip can be written in, by their --codec names.
+constexpr const char* kClipCodecNames = "hap_alpha, prores_4444 or h264";
+
+struct ClipRequest {
+  std::string path;      // FILE.mov, .mp4 or .mkv
+  std::string codec;     // empty: the container's default
+  bool flatten = false;  // allowed to lay a transparent picture over black
+  bool inputHasAlpha = false;
+  int width = 0;
+  int height = 0;
+  Rational frameRate;    // frames per second written in the clip
+  Rational timeBase;     // the unit of its timestamps
+  std::string audioFile; // copy this file's audio stream, when it has one
+};
+
+// A video file, decoded on its own thread a few frames ahead.
+std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error);
+// A camera; `device` empty means /dev/video0. `format` names the FFmpeg
+// input format (empty: video4linux2); tests use a file's.
+std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::string* error,
+                                             const std::string& format = "");
+// A clip written under a temporary name beside the final one and renamed
+// when finished.
+std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error);
+
+}  // namespace kyxhost

@@ -1,0 +1,26 @@
+// Stand-ins for builds without FFmpeg's libraries.
+#include "tools/kyxhost/media/MediaIo.h"
+
+namespace kyxhost {
+namespace {
+
+constexpr const char* kNoVideo = "this kyxhost was built without video support (FFmpeg's libraries were not found)";
+
+}  // namespace
+
+std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error) {
+  *error = path + " is not a PNG file, and " + kNoVideo;
+  return nullptr;
+}
+
+std::unique_ptr<InputSource> OpenCameraInput(const std::string&, std::string* error, const std::string&) {
+  *error = std::string("cannot open a camera: ") + kNoVideo;
+  return nullptr;
+}
+
+std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error) {
+  *error = "cannot write " + request.path + ": " + kNoVideo;
+  return nullptr;
+}
+
+}  // namespace kyxhost
