@@ -1,0 +1,176 @@
+// `kyxhost render` from a video into clips, through the real plugin: what
+// comes back out of each codec, and every refusal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/media/MediaTestDirectory.h"
+#include "tests/media/TestClip.h"
+
+namespace {
+
+using kyxhost::Image;
+using kyxhost_test::ClipFacts;
+using kyxhost_test::ClipSpec;
+using kyxhost_test::ProcessResult;
+
+const std::string kPlugin = std::string("'") + KYX_MOONPEARL_PLUGIN + "'";
+const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
+
+// Standard error without the lines the plugin logged.
+std::string OwnLines(const std::string& err) {
+  std::istringstream lines(err);
+  std::string line, own;
+  while (std::getline(lines, line))
+    if (line.rfind("plugin log:", 0) != 0) own += line + "\n";
+  return own;
+}
+
+class ClipRenderTest : public kyxhost_test::MediaTest {
+ protected:
+  void SetUp() override {
+    MediaTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), spec_, &error)) << error;
+    ASSERT_TRUE(kyxhost_test::ReadClip(Path("clip.mov"), &source_, &error)) << error;
+    ASSERT_EQ(source_.audioCodec, "aac");
+  }
+
+  // The names in the output folder.
+  std::vector<std::string> OutputFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_ / "out"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ClipSpec spec_;
+  ClipFacts source_;
+};
+
+TEST_F(ClipRenderTest, EachCodecKeepsLengthSizeRateAndSound) {
+  struct Case {
+    const char* file;
+    const char* arguments;
+    const char* decoder;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {"hap.mov", "", "hap", true},  // the default for .mov
+      {"prores.mov", "--codec prores_4444", "prores", true},
+      {"h264.mp4", "--codec h264 --flatten", "h264", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ProcessResult run = Kyxhost("render " + kPlugin + " --input " + Quoted("clip.mov") + " " + c.arguments +
+                                " --out " + Quoted(std::string("out/") + c.file), "FX_DEMO_CLOCK=1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // not a terminal: no progress line
+    EXPECT_NE(run.out.find("rendered 40 frames of 192x108 into"), std::string::npos) << run.out;
+
+    ClipFacts clip;
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::ReadClip(Path(std::string("out/") + c.file), &clip, &error)) << error;
+    EXPECT_EQ(clip.videoCodec, c.decoder);
+    EXPECT_EQ(clip.pictures.size(), 40u);
+    EXPECT_EQ(clip.width, 192);
+    EXPECT_EQ(clip.height, 108);
+    EXPECT_EQ(av_cmp_q(clip.frameRate, AVRational{25, 1}), 0) << clip.frameRate.num << "/" << clip.frameRate.den;
+    EXPECT_EQ(clip.audioCodec, "aac");
+    EXPECT_EQ(clip.audioPackets, source_.audioPackets);
+    EXPECT_EQ(clip.audioDigest, source_.audioDigest);
+    EXPECT_EQ(clip.hasAlpha, c.alpha);
+    if (c.alpha && !clip.pictures.empty()) {
+      // The orb sits in the middle; the corners show the input, which is
+      // transparent there (the half-transparent square is bottom-left).
+      int transparentFrames = 0, centreShown = 0;
+      for (const Image& picture : clip.pictures) {
+        transparentFrames += picture.Pixel(191, 107)[3] == 0 && picture.Pixel(191, 0)[3] == 0 &&
+                             picture.Pixel(0, 107)[3] == 0;
+        centreShown += picture.Pixel(96, 54)[3] > 0;
+      }
+      EXPECT_EQ(transparentFrames, 40);
+      EXPECT_GT(centreShown, 0);
+    }
+  }
+}
+
+TEST_F(ClipRenderTest, APassThroughKeepsPicturesAndTimes) {
+  // The fixture plugin passes its input through: a near-lossless clip must
+  // give back the source pictures the right way up, with their own times.
+  ClipSpec spec;
+  spec.frames = 5;
+  spec.audio = false;
+  spec.millis = {0, 40, 50, 130, 300};
+  std::string error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), spec, &error)) << error;
+  ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted("vfr.mov") +
+                              " --codec prores_4444 --out " + Quoted("out/pass.mov"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ClipFacts clip;
+  ASSERT_TRUE(kyxhost_test::ReadClip(Path("out/pass.mov"), &clip, &error)) << error;
+  ASSERT_EQ(clip.pictures.size(), 5u);
+  EXPECT_EQ(clip.audioCodec, "");
+  for (int f = 0; f < 5; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_NEAR(clip.seconds[f], spec.millis[f] / 1000.0, 1e-3);
+    const Image expected = kyxhost_test::TestPicture(spec, f);
+    int worst = 0;
+    for (std::size_t i = 0; i < expected.rgba.size(); i += 4) {
+      int alpha = expected.rgba[i + 3];
+      worst = std::max(worst, std::abs(alpha - clip.pictures[f].rgba[i + 3]));
+      if (alpha == 255)  // colour is only exact where the picture is opaque
+        for (int k = 0; k < 3; ++k)
+          worst = std::max(worst, std::abs(expected.rgba[i + k] - clip.pictures[f].rgba[i + k]));
+    }
+    EXPECT_LE(worst, 4);  // 8-bit RGB through 10-bit 4:4:4 and back
+  }
+}
+
+TEST_F(ClipRenderTest, RefusalsSayWhyAndLeaveNoFile) {
+  std::ofstream(directory_ / "notes.mov") << "not a video at all";
+  const std::string clip = " --input " + Quoted("clip.mov");
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string shell;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing input", " --input " + Quoted("none.mov") + " --out " + Quoted("out/a.mov"), "", 2,
+       "kyxhost: no such input: " + Path("none.mov") +
+           " (give a video, a PNG file, a directory of PNG files, \"camera\" or \"performer\")\n"},
+      {"not a video", " --input " + Quoted("notes.mov") + " --out " + Quoted("out/a.mov"), "", 2,
+       "kyxhost: " + Path("notes.mov") + " is not a video kyxhost can read (Invalid data found when processing input)\n"},
+      {"unknown codec", clip + " --codec vp9 --out " + Quoted("out/a.mov"), "", 2,
+       "kyxhost: unknown codec \"vp9\" (use hap_alpha, prores_4444 or h264)\n"},
+      {"missing output folder", clip + " --out " + Quoted("out/none/a.mov"), "", 2,
+       "kyxhost: the output folder " + Path("out/none") + " does not exist\n"},
+      {"alpha in a codec without it", clip + " --codec h264 --out " + Quoted("out/a.mp4"), "", 2,
+       "kyxhost: h264 cannot carry alpha and the input has it: use --codec hap_alpha or prores_4444 in a .mov, or "
+       "add --flatten to lay the picture over black\n"},
+      {"codec the container cannot carry", clip + " --codec hap_alpha --out " + Quoted("out/a.mp4"), "", 2,
+       "kyxhost: a .mp4 file cannot carry hap_alpha (a .mov can)\n"},
+      {"size the codec cannot take", clip + " --size 190x108 --out " + Quoted("out/a.mov"), "", 2,
+       "kyxhost: hap_alpha needs a width and height that are multiples of 4 (got 190x108; choose another --size)\n"},
+      {"no camera", " --input camera:/dev/no-such-camera --out " + Quoted("out/a.mov"), "", 2,
+       "kyxhost: cannot open the camera /dev/no-such-camera: No such file or directory\n"},
+      // A disk that fills up a few frames in: a file-size limit of 32 KiB.
+      {"disk full", clip + " --out " + Quoted("out/a.mov"), "trap '' XFSZ; ulimit -f 64;", 4,
+       "kyxhost: cannot write " + Path("out/a.mov") + ": File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The fixture plugin: each case needs only a plugin that loads and draws.
+    ProcessResult run = Kyxhost("render " + kFixture + c.arguments, c.shell);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(OwnLines(run.err), c.message);  // one line of its own
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{}) << "nothing under the final name, no temporary file";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "tests/media/TestClip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace kyxhost_test {
+namespace {
+
+std::string Text(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct Writer {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  ~Writer() {
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    if (format && format->pb) avio_closep(&format->pb);
+    avformat_free_context(format);
+  }
+};
+
+bool Send(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string* error) {
+  int code = avcodec_send_frame(codec, frame);
+  AVPacket* packet = av_packet_alloc();
+  while (code >= 0 && (code = avcodec_receive_packet(codec, packet)) == 0) {
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    code = av_interleaved_write_frame(format, packet);
+  }
+  av_packet_free(&packet);
+  if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_EOF) {
+    *error = "encoding the test clip: " + Text(code);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+kyxhost::Image TestPicture(const ClipSpec& spec, int frame) {
+  kyxhost::Image image(spec.width, spec.height);
+  const double cx = spec.width * (0.2 + 0.6 * frame / std::max(1, spec.frames - 1));
+  const double cy = spec.height * 0.68;  // rows count from the bottom: the upper half
+  const double radius = spec.height * 0.2;
+  for (int y = 0; y < spec.height; ++y)
+    for (int x = 0; x < spec.width; ++x) {
+      std::uint8_t* p = image.Pixel(x, y);
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      if (dx * dx + dy * dy < radius * radius) {
+        p[0] = 220, p[1] = static_cast<std::uint8_t>(60 + 4 * frame % 160), p[2] = 40, p[3] = 255;
+      } else if (x >= 4 && x < 24 && y >= 4 && y < 24) {
+        p[0] = 40, p[1] = 80, p[2] = 240, p[3] = 128;
+      }
+    }
+  return image;
+}
+
+bool WriteTestClip(const std::string& path, const ClipSpec& spec, std::string* error) {
+  av_log_set_level(AV_LOG_ERROR);
+  Writer w;
+  int code = avformat_alloc_output_context2(&w.format, nullptr, "mov", path.c_str());
+  if (code < 0) return *error = Text(code), false;
+  const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
+  w.video = avcodec_alloc_context3(png);
+  w.video->width = spec.width;
+  w.video->height = spec.height;
+  w.video->pix_fmt = AV_PIX_FMT_RGBA;
+  w.video->time_base = spec.millis.empty() ? av_inv_q(spec.rate) : AVRational{1, 1000};
+  w.video->framerate = spec.rate;
+  if ((code = avcodec_open2(w.video, png, nullptr)) < 0) return *error = "png encoder: " + Text(code), false;
+  w.videoStream = avformat_new_stream(w.format, nullptr);
+  avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
+  w.videoStream->time_base = w.video->time_base;
+  w.videoStream->avg_frame_rate = spec.rate;
+
+  if (spec.audio) {
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    w.audio = avcodec_alloc_context3(aac);
+    w.audio->sample_rate = 48000;
+    w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&w.audio->ch_layout, 1);
+    w.audio->bit_rate = 64000;
+    w.audio->time_base = {1, 48000};
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((code = avcodec_open2(w.audio, aac, nullptr)) < 0) return *error = "aac encoder: " + Text(code), false;
+    w.audioStream = avformat_new_stream(w.format, nullptr);
+    avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
+    w.audioStream->time_base = w.audio->time_base;
+  }
+  if ((code = avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return *error = Text(code), false;
+  if ((code = avformat_write_header(w.format, nullptr)) < 0) return *error = Text(code), false;
+
+  AVFrame* frame = av_frame_alloc();
+  frame->format = AV_PIX_FMT_RGBA;
+  frame->width = spec.width;
+  frame->height = spec.height;
+  av_frame_get_buffer(frame, 0);
+  AVFrame* sound = nullptr;
+  std::int64_t samplesWritten = 0;
+  const double seconds = spec.frames * av_q2d(av_inv_q(spec.rate));
+  const std::int64_t totalSamples = static_cast<std::int64_t>(seconds * 48000);
+  if (w.audio) {
+    sound = av_frame_alloc();
+    sound->format = AV_SAMPLE_FMT_FLTP;
+    sound->nb_samples = w.audio->frame_size;
+    sound->sample_rate = 48000;
+    av_channel_layout_copy(&sound->ch_layout, &w.audio->ch_layout);
+    av_frame_get_buffer(sound, 0);
+  }
+  bool ok = true;
+  for (int i = 0; ok && i < spec.frames; ++i) {
+    kyxhost::Image picture = TestPicture(spec, i);
+    av_frame_make_writable(frame);
+    for (int y = 0; y < spec.height; ++y)  // the file is top-down
+      std::copy_n(picture.Pixel(0, spec.height - 1 - y), spec.width * 4, frame->data[0] + y * frame->linesize[0]);
+    frame->pts = spec.millis.empty() ? i : spec.millis[static_cast<std::size_t>(i)];
+    ok = Send(w.format, w.video, w.videoStream, frame, error);
+    // Sound up to the end of this picture.
+    const double until = (i + 1) * av_q2d(av_inv_q(spec.rate));
+    while (ok && sound && samplesWritten < totalSamples && samplesWritten < until * 48000) {
+      av_frame_make_writable(sound);
+      float* samples = reinterpret_cast<float*>(sound->data[0]);
+      for (int s = 0; s < sound->nb_samples; ++s)
+        samples[s] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (samplesWritten + s) / 48000.0));
+      sound->pts = samplesWritten;
+      samplesWritten += sound->nb_samples;
+      ok = Send(w.format, w.audio, w.audioStream, sound, error);
+    }
+  }
+  ok = ok && Send(w.format, w.video, w.videoStream, nullptr, error);
+  if (ok && w.audio) ok = Send(w.format, w.audio, w.audioStream, nullptr, error);
+  av_frame_free(&frame);
+  av_frame_free(&sound);
+  if (ok && (code = av_write_trailer(w.format)) < 0) return *error = Text(code), false;
+  return ok;
+}
+
+bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {
+  AVFormatContext* format = nullptr;
+  int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  if (code < 0) return *error = path + ": " + Text(code), false;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodec* decoder = nullptr;
+  int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (video < 0) {
+    avformat_close_input(&format);
+    return *error = path + ": no video stream", false;
+  }
+  AVStream* stream = format->streams[video];
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, stream->codecpar);
+  avcodec_open2(codec, decoder, nullptr);
+  facts->videoCodec = decoder->name;
+  facts->width = codec->width;
+  facts->height = codec->height;
+  facts->frameRate = av_guess_frame_rate(format, stream, nullptr);
+  if (audio >= 0) facts->audioCodec = avcodec_get_name(format->streams[audio]->codecpar->codec_id);
+
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* scaler = nullptr;
+  std::int64_t first = AV_NOPTS_VALUE;
+  auto take = [&] {
+    while (avcodec_receive_frame(codec, frame) == 0) {
+      const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+      facts->hasAlpha = described && (described->flags & AV_PIX_FMT_FLAG_ALPHA);
+      scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                    frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_POINT | SWS_ACCURATE_RND, nullptr,
+                                    nullptr, nullptr);
+      int* inverse;
+      int* table;
+      int srcRange, dstRange, brightness, contrast, saturation;
+      sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
+      sws_setColorspaceDetails(scaler, sws_getCoefficients(AVCOL_SPC_BT709), frame->color_range == AVCOL_RANGE_JPEG,
+                               table, 1, brightness, contrast, saturation);
+      kyxhost::Image picture(frame->width, frame->height);
+      std::uint8_t* rows[4] = {picture.rgba.data() + static_cast<std::size_t>(frame->height - 1) * frame->width * 4};
+      int strides[4] = {-frame->width * 4};
+      sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows, strides);
+      facts->pictures.push_back(std::move(picture));
+      std::int64_t t = frame->best_effort_timestamp;
+      if (first == AV_NOPTS_VALUE) first = t;
+      facts->seconds.push_back((t - first) * av_q2d(stream->time_base));
+      av_frame_unref(frame);
+    }
+  };
+  std::uint64_t digest = 1469598103934665603ull;
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == video) {
+      avcodec_send_packet(codec, packet);
+      take();
+    } else if (packet->stream_index == audio) {
+      ++facts->audioPackets;
+      for (int i = 0; i < packet->size; ++i) digest = (digest ^ packet->data[i]) * 1099511628211ull;
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(codec, nullptr);
+  take();
+  facts->audioDigest = digest;
+  sws_freeContext(scaler);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return true;
+}
+
+}  // namespace kyxhost_test
