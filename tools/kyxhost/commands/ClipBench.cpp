@@ -1,6 +1,7 @@
 #include "tools/kyxhost/commands/ClipBench.h"
 
 #include <GL/glew.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,15 @@ double Mean(const std::vector<double>& samples) {
   double sum = 0;
   for (double v : samples) sum += v;
   return samples.empty() ? 0.0 : sum / static_cast<double>(samples.size());
+}
+
+// Processor time of the whole process (every thread, llvmpipe's included),
+// which other users of a shared machine disturb less than the wall clock.
+double ProcessCpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 float BarPhase(double seconds, double bpm) {
@@ -120,12 +130,15 @@ int RunClipBench(const BenchOptions& options) {
   };
 
   std::vector<double> effectMs;
+  double effectCpu = 0.0;
   for (int i = 0; i < options.warmup + options.frames; ++i) {
+    if (i == options.warmup) effectCpu = ProcessCpuMilliseconds();
     Clock::time_point start = Clock::now();
     if (!process(inputs[static_cast<std::size_t>(i) % inputs.size()], i / 60.0))
       return Fail(4, "the plugin failed to process frame " + std::to_string(i));
     if (i >= options.warmup) effectMs.push_back(Milliseconds(start));
   }
+  effectCpu = ProcessCpuMilliseconds() - effectCpu;
   inputs.clear();
 
   // The whole path, into a clip that is removed afterwards.
@@ -147,7 +160,9 @@ int RunClipBench(const BenchOptions& options) {
   std::vector<double> clipMs, decodeMs, uploadMs, readMs, writeMs;
   const double base = hostSeconds + 1.0;
   int frame = 0;
+  double clipCpu = 0.0;
   for (; frame < options.warmup + options.frames; ++frame) {
+    if (frame == options.warmup) clipCpu = ProcessCpuMilliseconds();
     Clock::time_point start = Clock::now();
     double fromStart = 0.0;
     InputSource::Status status = video->Next(frame, 0.0, width, height, &picture, &fromStart, &error);
@@ -175,6 +190,7 @@ int RunClipBench(const BenchOptions& options) {
   Clock::time_point finishing = Clock::now();
   if (!sink->Finish(&error)) return Fail(4, error);
   double finishMs = Milliseconds(finishing);
+  clipCpu = ProcessCpuMilliseconds() - clipCpu;
   if (clipMs.empty()) return Fail(2, options.input + " is shorter than --warmup");
   EchoPluginLog();
 
@@ -197,6 +213,11 @@ int RunClipBench(const BenchOptions& options) {
   std::printf("read_back_ms %.3f\n", Mean(readMs));
   std::printf("encode_wait_ms %.3f\n", Mean(writeMs));
   std::printf("clip_overhead_pct %.1f\n", effect > 0 ? 100.0 * (clip - effect) / effect : 0.0);
+  const double frames = static_cast<double>(clipMs.size());
+  std::printf("effect_cpu_ms %.3f\n", effectCpu / static_cast<double>(effectMs.size()));
+  std::printf("clip_cpu_ms %.3f\n", clipCpu / frames);
+  std::printf("clip_cpu_overhead_pct %.1f\n",
+              effectCpu > 0 ? 100.0 * (clipCpu / frames - effectCpu / effectMs.size()) / (effectCpu / effectMs.size()) : 0.0);
   std::fflush(stdout);
   return 0;
 }

@@ -7,6 +7,7 @@ namespace kyxhost {
 void PremultiplyAlpha(Image& image) {
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
     unsigned a = image.rgba[i + 3];
+    if (a == 255) continue;  // most pixels of a frame: nothing to do
     for (int c = 0; c < 3; ++c) image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * a + 127) / 255);
   }
 }
@@ -14,6 +15,7 @@ void PremultiplyAlpha(Image& image) {
 void UnpremultiplyAlpha(Image& image) {
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
     unsigned a = image.rgba[i + 3];
+    if (a == 255) continue;
     for (int c = 0; c < 3; ++c) {
       unsigned v = a == 0 ? 0u : std::min(255u, (image.rgba[i + c] * 255u + a / 2) / a);
       image.rgba[i + c] = static_cast<std::uint8_t>(v);
