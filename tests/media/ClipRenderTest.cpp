@@ -130,6 +130,21 @@ TEST_F(ClipRenderTest, APassThroughKeepsPicturesAndTimes) {
   }
 }
 
+TEST_F(ClipRenderTest, AProgressLineShowsOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs script(1) to make a terminal";
+  const std::string command = "script -qec \"'" KYXHOST_EXECUTABLE "' render " + kFixture + " --input " +
+                              Quoted("clip.mov") + " --out " + Quoted("out/p.mov") + "\" /dev/null >" +
+                              Quoted("terminal.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(Path("terminal.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string shown = text.str();
+  EXPECT_NE(shown.find("\rframe 40/40, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" fps, 0:00 left"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("rendered 40 frames of 192x108 into"), std::string::npos) << shown;
+}
+
 TEST_F(ClipRenderTest, RefusalsSayWhyAndLeaveNoFile) {
   std::ofstream(directory_ / "notes.mov") << "not a video at all";
   const std::string clip = " --input " + Quoted("clip.mov");

@@ -1,13 +1,12 @@
 #include "tools/kyxhost/commands/ClipBench.h"
 
 #include <GL/glew.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -58,12 +57,7 @@ double Mean(const std::vector<double>& samples) {
 
 // Processor time of the whole process (every thread, llvmpipe's included),
 // which other users of a shared machine disturb less than the wall clock.
-double ProcessCpuMilliseconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+double ProcessCpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 float BarPhase(double seconds, double bpm) {
   double bars = seconds * bpm / 60.0 / 4.0;
@@ -145,7 +139,7 @@ int RunClipBench(const BenchOptions& options) {
   std::unique_ptr<InputSource> video = InputSource::Open(options.input, &error);
   if (!video) return Fail(2, error);
   ScratchFile scratch{std::filesystem::temp_directory_path() /
-                      ("kyxhost-bench-" + std::to_string(getpid()) + ".mov")};
+                      ("kyxhost-bench-" + std::to_string(Clock::now().time_since_epoch().count()) + ".mov")};
   OutputRequest request;
   request.path = scratch.path.string();
   request.codec = options.codec;

@@ -1,12 +1,12 @@
 #include "tools/kyxhost/commands/ProgressLine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "tools/kyxhost/commands/Terminal.h"
 
 namespace kyxhost {
 
-ProgressLine::ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()), lastDrawn_(start_) {}
+ProgressLine::ProgressLine() : enabled_(StandardErrorIsTerminal()), start_(Clock::now()), lastDrawn_(start_) {}
 
 void ProgressLine::Update(int framesDone, int total) {
   if (!enabled_) return;
