@@ -13,7 +13,7 @@ namespace {
 
 using kyxhost::Image;
 using kyxhost_test::ClipFacts;
-using kyxhost_test::ClipSpec;
+using kyxhost_test::ClipRecipe;
 using kyxhost_test::ProcessResult;
 
 const std::string kPlugin = std::string("'") + KYX_MOONPEARL_PLUGIN + "'";
@@ -33,7 +33,7 @@ class ClipRenderTest : public kyxhost_test::MediaTest {
   void SetUp() override {
     MediaTest::SetUp();
     std::string error;
-    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), spec_, &error)) << error;
+    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), recipe_, &error)) << error;
     ASSERT_TRUE(kyxhost_test::ReadClip(Path("clip.mov"), &source_, &error)) << error;
     ASSERT_EQ(source_.audioCodec, "aac");
   }
@@ -47,7 +47,7 @@ class ClipRenderTest : public kyxhost_test::MediaTest {
     return names;
   }
 
-  ClipSpec spec_;
+  ClipRecipe recipe_;
   ClipFacts source_;
 };
 
@@ -101,12 +101,12 @@ TEST_F(ClipRenderTest, EachCodecKeepsLengthSizeRateAndSound) {
 TEST_F(ClipRenderTest, APassThroughKeepsPicturesAndTimes) {
   // The fixture plugin passes its input through: a near-lossless clip must
   // give back the source pictures the right way up, with their own times.
-  ClipSpec spec;
-  spec.frames = 5;
-  spec.audio = false;
-  spec.millis = {0, 40, 50, 130, 300};
+  ClipRecipe recipe;
+  recipe.frames = 5;
+  recipe.audio = false;
+  recipe.millis = {0, 40, 50, 130, 300};
   std::string error;
-  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), spec, &error)) << error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
   ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted("vfr.mov") +
                               " --codec prores_4444 --out " + Quoted("out/pass.mov"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -116,8 +116,8 @@ TEST_F(ClipRenderTest, APassThroughKeepsPicturesAndTimes) {
   EXPECT_EQ(clip.audioCodec, "");
   for (int f = 0; f < 5; ++f) {
     SCOPED_TRACE(f);
-    EXPECT_NEAR(clip.seconds[f], spec.millis[f] / 1000.0, 1e-3);
-    const Image expected = kyxhost_test::TestPicture(spec, f);
+    EXPECT_NEAR(clip.seconds[f], recipe.millis[f] / 1000.0, 1e-3);
+    const Image expected = kyxhost_test::TestPicture(recipe, f);
     int worst = 0;
     for (std::size_t i = 0; i < expected.rgba.size(); i += 4) {
       int alpha = expected.rgba[i + 3];

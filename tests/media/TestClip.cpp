@@ -52,13 +52,13 @@ bool Send(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFr
 
 }  // namespace
 
-kyxhost::Image TestPicture(const ClipSpec& spec, int frame) {
-  kyxhost::Image image(spec.width, spec.height);
-  const double cx = spec.width * (0.2 + 0.6 * frame / std::max(1, spec.frames - 1));
-  const double cy = spec.height * 0.68;  // rows count from the bottom: the upper half
-  const double radius = spec.height * 0.2;
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) {
+kyxhost::Image TestPicture(const ClipRecipe& recipe, int frame) {
+  kyxhost::Image image(recipe.width, recipe.height);
+  const double cx = recipe.width * (0.2 + 0.6 * frame / std::max(1, recipe.frames - 1));
+  const double cy = recipe.height * 0.68;  // rows count from the bottom: the upper half
+  const double radius = recipe.height * 0.2;
+  for (int y = 0; y < recipe.height; ++y)
+    for (int x = 0; x < recipe.width; ++x) {
       std::uint8_t* p = image.Pixel(x, y);
       double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
       if (dx * dx + dy * dy < radius * radius) {
@@ -70,25 +70,25 @@ kyxhost::Image TestPicture(const ClipSpec& spec, int frame) {
   return image;
 }
 
-bool WriteTestClip(const std::string& path, const ClipSpec& spec, std::string* error) {
+bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::string* error) {
   av_log_set_level(AV_LOG_ERROR);
   Writer w;
   int code = avformat_alloc_output_context2(&w.format, nullptr, "mov", path.c_str());
   if (code < 0) return *error = Text(code), false;
   const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
   w.video = avcodec_alloc_context3(png);
-  w.video->width = spec.width;
-  w.video->height = spec.height;
+  w.video->width = recipe.width;
+  w.video->height = recipe.height;
   w.video->pix_fmt = AV_PIX_FMT_RGBA;
-  w.video->time_base = spec.millis.empty() ? av_inv_q(spec.rate) : AVRational{1, 1000};
-  w.video->framerate = spec.rate;
+  w.video->time_base = recipe.millis.empty() ? av_inv_q(recipe.rate) : AVRational{1, 1000};
+  w.video->framerate = recipe.rate;
   if ((code = avcodec_open2(w.video, png, nullptr)) < 0) return *error = "png encoder: " + Text(code), false;
   w.videoStream = avformat_new_stream(w.format, nullptr);
   avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
   w.videoStream->time_base = w.video->time_base;
-  w.videoStream->avg_frame_rate = spec.rate;
+  w.videoStream->avg_frame_rate = recipe.rate;
 
-  if (spec.audio) {
+  if (recipe.audio) {
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     w.audio = avcodec_alloc_context3(aac);
     w.audio->sample_rate = 48000;
@@ -107,12 +107,12 @@ bool WriteTestClip(const std::string& path, const ClipSpec& spec, std::string* e
 
   AVFrame* frame = av_frame_alloc();
   frame->format = AV_PIX_FMT_RGBA;
-  frame->width = spec.width;
-  frame->height = spec.height;
+  frame->width = recipe.width;
+  frame->height = recipe.height;
   av_frame_get_buffer(frame, 0);
   AVFrame* sound = nullptr;
   std::int64_t samplesWritten = 0;
-  const double seconds = spec.frames * av_q2d(av_inv_q(spec.rate));
+  const double seconds = recipe.frames * av_q2d(av_inv_q(recipe.rate));
   const std::int64_t totalSamples = static_cast<std::int64_t>(seconds * 48000);
   if (w.audio) {
     sound = av_frame_alloc();
@@ -123,15 +123,15 @@ bool WriteTestClip(const std::string& path, const ClipSpec& spec, std::string* e
     av_frame_get_buffer(sound, 0);
   }
   bool ok = true;
-  for (int i = 0; ok && i < spec.frames; ++i) {
-    kyxhost::Image picture = TestPicture(spec, i);
+  for (int i = 0; ok && i < recipe.frames; ++i) {
+    kyxhost::Image picture = TestPicture(recipe, i);
     av_frame_make_writable(frame);
-    for (int y = 0; y < spec.height; ++y)  // the file is top-down
-      std::copy_n(picture.Pixel(0, spec.height - 1 - y), spec.width * 4, frame->data[0] + y * frame->linesize[0]);
-    frame->pts = spec.millis.empty() ? i : spec.millis[static_cast<std::size_t>(i)];
+    for (int y = 0; y < recipe.height; ++y)  // the file is top-down
+      std::copy_n(picture.Pixel(0, recipe.height - 1 - y), recipe.width * 4, frame->data[0] + y * frame->linesize[0]);
+    frame->pts = recipe.millis.empty() ? i : recipe.millis[static_cast<std::size_t>(i)];
     ok = Send(w.format, w.video, w.videoStream, frame, error);
     // Sound up to the end of this picture.
-    const double until = (i + 1) * av_q2d(av_inv_q(spec.rate));
+    const double until = (i + 1) * av_q2d(av_inv_q(recipe.rate));
     while (ok && sound && samplesWritten < totalSamples && samplesWritten < until * 48000) {
       av_frame_make_writable(sound);
       float* samples = reinterpret_cast<float*>(sound->data[0]);

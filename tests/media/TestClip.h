@@ -14,7 +14,7 @@ extern "C" {
 
 namespace kyxhost_test {
 
-struct ClipSpec {
+struct ClipRecipe {
   int width = 192;
   int height = 108;
   int frames = 40;
@@ -27,10 +27,10 @@ struct ClipSpec {
 // Frame `frame` of a test clip, straight alpha, rows bottom-up: transparent,
 // with an opaque disc that moves left to right in the upper half and a
 // half-transparent square near the bottom-left corner.
-kyxhost::Image TestPicture(const ClipSpec& spec, int frame);
+kyxhost::Image TestPicture(const ClipRecipe& recipe, int frame);
 
 // A .mov with the pictures in PNG (RGBA, lossless) and, if asked, a sine tone.
-bool WriteTestClip(const std::string& path, const ClipSpec& spec, std::string* error);
+bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::string* error);
 
 struct ClipFacts {
   std::string videoCodec;

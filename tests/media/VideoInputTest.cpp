@@ -13,7 +13,7 @@ namespace {
 
 using kyxhost::Image;
 using kyxhost::InputSource;
-using kyxhost_test::ClipSpec;
+using kyxhost_test::ClipRecipe;
 
 class VideoInputTest : public kyxhost_test::MediaTest {};
 
@@ -39,14 +39,14 @@ Decoded DecodeAll(InputSource& input, int limit = 1000) {
 }
 
 TEST_F(VideoInputTest, DecodesEveryPictureBottomUpAndPremultiplied) {
-  ClipSpec spec;
-  spec.frames = 6;
+  ClipRecipe recipe;
+  recipe.frames = 6;
   std::string error;
-  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), spec, &error)) << error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), recipe, &error)) << error;
   std::unique_ptr<InputSource> input = InputSource::Open(Path("clip.mov"), &error);
   ASSERT_TRUE(input) << error;
-  EXPECT_EQ(input->NaturalWidth(), spec.width);
-  EXPECT_EQ(input->NaturalHeight(), spec.height);
+  EXPECT_EQ(input->NaturalWidth(), recipe.width);
+  EXPECT_EQ(input->NaturalHeight(), recipe.height);
   EXPECT_EQ(input->FrameCount(), 6);
   EXPECT_DOUBLE_EQ(input->FrameRate().Value(), 25.0);
   EXPECT_TRUE(input->HasAlpha());
@@ -57,7 +57,7 @@ TEST_F(VideoInputTest, DecodesEveryPictureBottomUpAndPremultiplied) {
   ASSERT_EQ(d.pictures.size(), 6u);
   for (int f = 0; f < 6; ++f) {
     SCOPED_TRACE(f);
-    Image expected = kyxhost_test::TestPicture(spec, f);
+    Image expected = kyxhost_test::TestPicture(recipe, f);
     kyxhost::PremultiplyAlpha(expected);
     EXPECT_EQ(d.pictures[f].rgba, expected.rgba);  // PNG frames are lossless
     EXPECT_NEAR(d.seconds[f], f / 25.0, 1e-6);
@@ -65,27 +65,27 @@ TEST_F(VideoInputTest, DecodesEveryPictureBottomUpAndPremultiplied) {
 }
 
 TEST_F(VideoInputTest, VariableFrameTimesComeFromTheTimestamps) {
-  ClipSpec spec;
-  spec.frames = 5;
-  spec.audio = false;
-  spec.millis = {0, 40, 50, 130, 300};
+  ClipRecipe recipe;
+  recipe.frames = 5;
+  recipe.audio = false;
+  recipe.millis = {0, 40, 50, 130, 300};
   std::string error;
-  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), spec, &error)) << error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
   std::unique_ptr<InputSource> input = InputSource::Open(Path("vfr.mov"), &error);
   ASSERT_TRUE(input) << error;
   EXPECT_EQ(input->AudioFile(), "");
   Decoded d = DecodeAll(*input);
   ASSERT_EQ(d.seconds.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(d.seconds[i], spec.millis[i] / 1000.0, 1e-6) << i;
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(d.seconds[i], recipe.millis[i] / 1000.0, 1e-6) << i;
 }
 
 TEST_F(VideoInputTest, OpaqueVideosAreOpaque) {
   // An H.264 clip, made by kyxhost itself from the opaque fill of --flatten.
-  ClipSpec spec;
-  spec.frames = 3;
-  spec.audio = false;
+  ClipRecipe recipe;
+  recipe.frames = 3;
+  recipe.audio = false;
   std::string error;
-  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), spec, &error)) << error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), recipe, &error)) << error;
   kyxhost_test::ProcessResult run =
       Kyxhost("render '" KYXHOST_FIXTURE_PLUGIN "' --input " + Quoted("clip.mov") + " --codec h264 --flatten --out " +
               Quoted("out/flat.mp4"));
@@ -98,15 +98,15 @@ TEST_F(VideoInputTest, OpaqueVideosAreOpaque) {
   const Image& picture = d.pictures[0];
   for (std::size_t i = 3; i < picture.rgba.size(); i += 4) ASSERT_EQ(picture.rgba[i], 255) << i / 4;
   // Outside the disc the transparent picture was laid over black.
-  EXPECT_LE(picture.Pixel(spec.width - 2, spec.height - 2)[0], 20);
+  EXPECT_LE(picture.Pixel(recipe.width - 2, recipe.height - 2)[0], 20);
 }
 
 TEST_F(VideoInputTest, ACameraIsReadThroughItsInputFormat) {
-  ClipSpec spec;
-  spec.frames = 4;
-  spec.audio = false;
+  ClipRecipe recipe;
+  recipe.frames = 4;
+  recipe.audio = false;
   std::string error;
-  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("camera.mov"), spec, &error)) << error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("camera.mov"), recipe, &error)) << error;
   // No camera on a test machine: the same path with a file's input format.
   std::unique_ptr<InputSource> camera = kyxhost::OpenCameraInput(Path("camera.mov"), &error, "mov");
   ASSERT_TRUE(camera) << error;
