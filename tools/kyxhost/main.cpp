@@ -5,6 +5,8 @@
 //                         [--time-start S] [--bpm B] [--check-state]
 //   kyxhost bench PLUGIN --size WxH [--frames N] [--warmup W] [--param Name=Value]... [--pass-times]
 //   kyxhost bench PLUGIN --input VIDEO [--codec C] [--frames N] [--warmup W] [--param Name=Value]...
+//   kyxhost live PLUGIN [--size WxH] [--input FILE|DIR|camera[:DEVICE]|performer] [--param Name=Value]... [--check-state]
+//                       [--frames N --screenshot FILE] [--fps F] [--time-start S] [--bpm B] [--out DIR]
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "tools/kyxhost/commands/BenchCommand.h"
 #include "tools/kyxhost/commands/InfoCommand.h"
 #include "tools/kyxhost/commands/RenderCommand.h"
+#include "tools/kyxhost/live/LiveCommand.h"
 
 namespace {
 
@@ -97,6 +100,31 @@ int main(int argc, char** argv) {
   benchCommand->add_flag("--pass-times", bench.passTimes,
                          "Set FX_PASS_TIMES and report the plugin's last \"passes ms:\" line");
 
+  kyxhost::LiveOptions live;
+  std::string liveSize;
+  CLI::App* liveCommand = app.add_subcommand(
+      "live", "Show a plugin live in a window over a checkerboard, host time running; keys: up/down choose a "
+              "parameter, left/right change it (Shift: coarse), r resets it, space pauses time, s saves the frame, "
+              "Esc quits");
+  liveCommand->add_option("plugin", live.plugin, "The plugin library (.so)")->required();
+  liveCommand->add_option("--size", liveSize, "Output size WxH (default: the input's size, 640x360 for the performer)")
+      ->check(SizeValidator);
+  liveCommand->add_option("--input", live.input, "As for render (default: the built-in performer)");
+  liveCommand->add_option("--param", live.parameters, "Name=Value, sent before the first frame")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  liveCommand->add_option("--frames", live.frames,
+                          "Scripted run: show this many frames on a fixed host-time step of 1/fps, then quit");
+  liveCommand->add_option("--fps", live.fps, "The host-time step of a scripted run, frames per second")
+      ->capture_default_str();
+  liveCommand->add_option("--screenshot", live.screenshot, "Write the last frame's output here (PNG) at the end");
+  liveCommand->add_option("--time-start", live.timeStart, "Host time of the first frame, seconds")
+      ->capture_default_str();
+  liveCommand->add_option("--bpm", live.bpm, "Tempo sent with the beat info")->capture_default_str();
+  liveCommand->add_option("--out", live.outDirectory, "Where the s key saves frames")->capture_default_str();
+  liveCommand->add_flag("--check-state", live.checkState,
+                        "Check the GL context state after every plugin call; exit 5 if it was not restored");
+
   CLI11_PARSE(app, argc, argv);
   if (benchCommand->parsed() && benchSizeOption->count() == 0 && bench.input.empty()) {
     std::fprintf(stderr, "--size is required (unless --input names a video)\n");
@@ -107,6 +135,10 @@ int main(int argc, char** argv) {
   if (renderCommand->parsed()) {
     if (!renderSize.empty()) ParseSize(renderSize, &render.width, &render.height);
     return kyxhost::RunRenderCommand(render);
+  }
+  if (liveCommand->parsed()) {
+    if (!liveSize.empty()) ParseSize(liveSize, &live.width, &live.height);
+    return kyxhost::RunLiveCommand(live);
   }
   if (!benchSize.empty()) ParseSize(benchSize, &bench.width, &bench.height);
   return kyxhost::RunBenchCommand(bench);

@@ -2,36 +2,10 @@
 
 #include <GL/glew.h>
 
-#include "shaders/ShaderResources.h"
+#include "tools/kyxhost/commands/GlslProgram.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 
 namespace kyxhost {
-namespace {
-
-GLuint Compile(GLenum kind, const char* fileName, std::string* error) {
-  std::string_view text = kyx::ShaderSource(fileName);
-  if (text.empty()) {
-    *error = std::string("no embedded shader ") + fileName;
-    return 0;
-  }
-  GLuint shader = glCreateShader(kind);
-  const GLchar* source = text.data();
-  GLint length = static_cast<GLint>(text.size());
-  glShaderSource(shader, 1, &source, &length);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-    *error = std::string(fileName) + " does not compile: " + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-}  // namespace
 
 CopyProgram::~CopyProgram() {
   if (program_) glDeleteProgram(program_);
@@ -39,27 +13,8 @@ CopyProgram::~CopyProgram() {
 }
 
 bool CopyProgram::Build(std::string* error) {
-  GLuint vertex = Compile(GL_VERTEX_SHADER, "kyxhost_copy_vertex.glsl", error);
-  if (!vertex) return false;
-  GLuint fragment = Compile(GL_FRAGMENT_SHADER, "kyxhost_copy_fragment.glsl", error);
-  if (!fragment) {
-    glDeleteShader(vertex);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vertex);
-  glAttachShader(program_, fragment);
-  glLinkProgram(program_);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program_, sizeof log - 1, nullptr, log);
-    *error = std::string("the copy program does not link: ") + log;
-    return false;
-  }
+  program_ = BuildGlslProgram("kyxhost_copy_vertex.glsl", "kyxhost_copy_fragment.glsl", "the copy program", error);
+  if (!program_) return false;
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "inputTexture"), 0);
   maxUVLocation_ = glGetUniformLocation(program_, "maxUV");

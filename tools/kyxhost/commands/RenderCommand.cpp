@@ -1,11 +1,11 @@
 #include "tools/kyxhost/commands/RenderCommand.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "tools/kyxhost/commands/FrameSink.h"
+#include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
@@ -24,12 +24,6 @@ int Fail(int code, const std::string& message) {
   EchoPluginLog();
   std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
   return code;
-}
-
-// Four beats to the bar.
-float BarPhase(double seconds, double bpm) {
-  double bars = seconds * bpm / 60.0 / 4.0;
-  return static_cast<float>(bars - std::floor(bars));
 }
 
 bool ReportDeviations(const char* when, int frame, const HostGlState& host) {

@@ -1,0 +1,263 @@
+#include "tools/kyxhost/live/LiveCommand.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "tools/kyxhost/commands/FramePng.h"
+#include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/ParameterArguments.h"
+#include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/lib/ContextState.h"
+#include "tools/kyxhost/lib/HostFramebuffer.h"
+#include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/PluginInstance.h"
+#include "tools/kyxhost/lib/PluginLibrary.h"
+#include "tools/kyxhost/live/LiveClock.h"
+#include "tools/kyxhost/live/LivePresenter.h"
+#include "tools/kyxhost/live/LiveWindow.h"
+#include "tools/kyxhost/live/ParameterStepper.h"
+
+namespace kyxhost {
+namespace {
+
+int Fail(int code, const std::string& message) {
+  EchoPluginLog();
+  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
+  return code;
+}
+
+// --check-state for a run that may last hours: the deviations of the first
+// call that left the context dirty are printed, later ones only counted.
+class StateChecker {
+ public:
+  explicit StateChecker(bool enabled) : enabled_(enabled) {}
+
+  void Check(const char* when, long frame, const HostGlState& host) {
+    if (!enabled_) return;
+    std::vector<std::string> deviations = CheckContextState(host);
+    if (deviations.empty()) return;
+    if (dirtyCalls_++ == 0)
+      for (const std::string& d : deviations)
+        std::fprintf(stderr, "kyxhost: state after %s (frame %ld): %s\n", when, frame, d.c_str());
+    ResetContextState(host);
+  }
+
+  bool Clean() const { return dirtyCalls_ == 0; }
+  long DirtyCalls() const { return dirtyCalls_; }
+
+ private:
+  bool enabled_;
+  long dirtyCalls_ = 0;
+};
+
+// Frames per second of the window, counted over whole seconds.
+class RateMeter {
+ public:
+  // True when a new figure is ready.
+  bool Tick(double seconds) {
+    if (frames_++ == 0) since_ = seconds;
+    if (seconds - since_ < 1.0) return false;
+    rate_ = (frames_ - 1) / (seconds - since_);
+    frames_ = 1;
+    since_ = seconds;
+    return true;
+  }
+  double Rate() const { return rate_; }
+
+ private:
+  long frames_ = 0;
+  double since_ = 0.0;
+  double rate_ = 0.0;
+};
+
+class LiveRun {
+ public:
+  explicit LiveRun(const LiveOptions& options) : options_(options), checker_(options.checkState) {}
+
+  int Run();
+
+ private:
+  int Open();
+  int DrawFrame(long frame);
+  void HandleKeys(long frame);
+  void SendChosenValue();
+  void SaveFrame(long frame);
+  void UpdateTitle();
+
+  const LiveOptions& options_;
+  int width_ = 0, height_ = 0;
+  std::string error_;
+  // Declared first so it goes last: everything below needs its context.
+  std::unique_ptr<LiveWindow> window_;
+  std::unique_ptr<InputSource> input_;
+  std::unique_ptr<PluginLibrary> plugin_;
+  std::vector<ParameterSetting> settings_;
+  std::unique_ptr<ParameterStepper> stepper_;
+  std::unique_ptr<HostFramebuffer> framebuffer_;
+  LivePresenter presenter_;
+  std::unique_ptr<PluginInstance> instance_;
+  std::unique_ptr<InputTexture> texture_;
+  Image picture_;
+  LiveClock clock_ = LiveClock::Running(0.0);
+  StateChecker checker_;
+  RateMeter rate_;
+  std::vector<LiveKeyPress> keys_;
+  long inputFrame_ = 0;  // frames of a sequence shown so far; stands while paused
+  bool quit_ = false;
+  std::string title_;
+};
+
+int LiveRun::Open() {
+  if (options_.frames < 0 || !(options_.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  input_ = InputSource::Open(options_.input, &error_);
+  if (!input_) return Fail(2, error_);
+  width_ = options_.width;
+  height_ = options_.height;
+  if (width_ <= 0 || height_ <= 0) {
+    width_ = input_->IsPerformer() ? 640 : input_->NaturalWidth();
+    height_ = input_->IsPerformer() ? 360 : input_->NaturalHeight();
+  }
+  bool scripted = options_.frames > 0;
+  window_ = LiveWindow::Open(width_, height_, "kyxhost live", !scripted, &error_);
+  if (!window_) return Fail(2, error_);
+  plugin_ = PluginLibrary::Load(options_.plugin, &error_);
+  if (!plugin_) return Fail(2, error_);
+  if (!ResolveParameterArguments(*plugin_, options_.parameters, &settings_, &error_)) return Fail(2, error_);
+  stepper_ = std::make_unique<ParameterStepper>(plugin_->Parameters());
+  for (const ParameterSetting& s : settings_) stepper_->SetValue(s.index, s.value);
+  if (!presenter_.Build(&error_)) return Fail(2, error_);
+
+  framebuffer_ = std::make_unique<HostFramebuffer>(width_, height_);
+  if (!framebuffer_->Complete())
+    return Fail(2, "cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " framebuffer");
+  HostGlState beforeInstantiate = CaptureHostState();
+  instance_ = PluginInstance::Create(
+      *plugin_, {0, 0, static_cast<ffgl::FFUInt32>(width_), static_cast<ffgl::FFUInt32>(height_)}, &error_);
+  if (!instance_) return Fail(3, error_);
+  checker_.Check("instantiate", 0, beforeInstantiate);
+  instance_->SetHostInfo("kyxhost", "1.0");
+  EchoPluginLog();
+  clock_ = scripted ? LiveClock::Stepped(options_.timeStart, options_.fps) : LiveClock::Running(options_.timeStart);
+  if (!scripted)
+    std::printf("keys: up/down choose a parameter, left/right change it (Shift: coarse), r resets it, "
+                "space pauses time, s saves the frame, Esc quits\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+// One host frame, exactly as `kyxhost render` drives it, then shown.
+int LiveRun::DrawFrame(long frame) {
+  double seconds = clock_.NextFrameTime(window_->Seconds());
+  if (!input_->Frame(static_cast<int>(inputFrame_), seconds, width_, height_, &picture_, &error_)) return Fail(4, error_);
+  if (!clock_.Paused()) ++inputFrame_;
+  if (!texture_ || texture_->Width() != picture_.width || texture_->Height() != picture_.height)
+    texture_ = std::make_unique<InputTexture>(picture_);
+  else
+    texture_->Upload(picture_);
+
+  instance_->SetTime(seconds);
+  instance_->SetBeatInfo(static_cast<float>(options_.bpm), BarPhase(seconds, options_.bpm));
+  if (frame == 0 && !ApplyParameterSettings(*instance_, settings_, &error_)) return Fail(2, error_);
+  framebuffer_->Clear(0.0f, 0.0f, 0.0f, 0.0f);
+  if (instance_->Process(*framebuffer_, *texture_) != ffgl::kSuccess)
+    return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+  checker_.Check("process", frame, instance_->ExpectedHostState(*framebuffer_));
+  EchoPluginLog();
+
+  int drawableWidth = 0, drawableHeight = 0;
+  window_->DrawableSize(&drawableWidth, &drawableHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  presenter_.Draw(framebuffer_->ColorTexture(), width_, height_, drawableWidth, drawableHeight);
+  window_->SwapBuffers();
+  return 0;
+}
+
+void LiveRun::SendChosenValue() {
+  const ParameterInfo& p = stepper_->Chosen();
+  if (instance_->SetParameter(p.index, stepper_->ChosenValue()) != ffgl::kSuccess)
+    std::fprintf(stderr, "kyxhost: the plugin refused %s\n", stepper_->ChosenText().c_str());
+}
+
+void LiveRun::SaveFrame(long frame) {
+  char name[40];
+  std::snprintf(name, sizeof name, "live_frame_%06ld.png", frame);
+  std::string path = (std::filesystem::path(options_.outDirectory) / name).string();
+  if (SaveFramePng(*framebuffer_, path, &error_))
+    std::printf("saved %s\n", path.c_str());
+  else
+    std::fprintf(stderr, "kyxhost: %s\n", error_.c_str());
+  std::fflush(stdout);
+}
+
+void LiveRun::HandleKeys(long frame) {
+  keys_.clear();
+  window_->PollKeys(&keys_);
+  for (const LiveKeyPress& key : keys_) {
+    switch (key.action) {
+      case LiveAction::kChoosePrevious: stepper_->ChoosePrevious(); break;
+      case LiveAction::kChooseNext: stepper_->ChooseNext(); break;
+      case LiveAction::kStepDown:
+        if (stepper_->Step(-1, key.coarse)) SendChosenValue();
+        break;
+      case LiveAction::kStepUp:
+        if (stepper_->Step(+1, key.coarse)) SendChosenValue();
+        break;
+      case LiveAction::kReset:
+        if (stepper_->Reset()) SendChosenValue();
+        break;
+      case LiveAction::kTogglePause: clock_.TogglePause(window_->Seconds()); break;
+      case LiveAction::kSaveFrame: SaveFrame(frame); break;
+      case LiveAction::kQuit: quit_ = true; break;
+    }
+  }
+}
+
+void LiveRun::UpdateTitle() {
+  char rate[48];
+  std::snprintf(rate, sizeof rate, " | %.0f fps", rate_.Rate());
+  std::string title = "kyxhost live | " + plugin_->Identity().name + " | " +
+                      (stepper_->Empty() ? std::string("no parameters")
+                                         : stepper_->ChosenText() + " (" +
+                                               std::to_string(stepper_->ChosenPosition() + 1) + "/" +
+                                               std::to_string(stepper_->Count()) + ")") +
+                      (clock_.Paused() ? " | paused" : rate);
+  if (title == title_) return;
+  title_ = title;
+  window_->SetTitle(title_);
+}
+
+int LiveRun::Run() {
+  if (int code = Open(); code != 0) return code;
+  long frame = 0;
+  for (; !quit_ && !window_->CloseRequested() && (options_.frames == 0 || frame < options_.frames); ++frame) {
+    if (int code = DrawFrame(frame); code != 0) return code;
+    bool rateChanged = rate_.Tick(window_->Seconds());
+    HandleKeys(frame);
+    if (rateChanged || !keys_.empty() || frame == 0) UpdateTitle();
+  }
+  if (!options_.screenshot.empty() && frame > 0) {
+    if (!SaveFramePng(*framebuffer_, options_.screenshot, &error_)) return Fail(4, error_);
+    std::printf("wrote %s\n", options_.screenshot.c_str());
+  }
+  HostGlState beforeDelete = CaptureHostState();
+  instance_.reset();
+  checker_.Check("de-instantiate", frame, beforeDelete);
+  EchoPluginLog();
+  std::printf("showed %ld frame%s of %dx%d\n", frame, frame == 1 ? "" : "s", width_, height_);
+  if (!checker_.Clean()) {
+    std::fprintf(stderr, "kyxhost: the plugin did not leave the context as it found it (%ld call%s)\n",
+                 checker_.DirtyCalls(), checker_.DirtyCalls() == 1 ? "" : "s");
+    return 5;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunLiveCommand(const LiveOptions& options) { return LiveRun(options).Run(); }
+
+}  // namespace kyxhost
