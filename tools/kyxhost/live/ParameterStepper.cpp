@@ -53,10 +53,13 @@ float StepRange(const ParameterInfo& p, float value, int direction, bool coarse)
   float span = high - low;
   if (!(span > 0.0f)) return value;
   float step = span / (coarse ? 10.0f : 100.0f);
-  // Snapped to the grid from the minimum, so that values read as 0.310 and
-  // not 0.30999 after a few presses.
-  float position = std::round((value - low) / step) + static_cast<float>(direction);
-  return std::clamp(low + position * step, low, high);
+  // To the neighbouring point of the grid that starts at the minimum, so that
+  // values read 0.310 and not 0.30999 after a few presses. The slack keeps a
+  // value that sits on the grid but for rounding from counting as off it.
+  constexpr float kSlack = 1e-3f;
+  float position = (value - low) / step;
+  float next = direction > 0 ? std::floor(position + kSlack) + 1.0f : std::ceil(position - kSlack) - 1.0f;
+  return std::clamp(low + next * step, low, high);
 }
 
 }  // namespace

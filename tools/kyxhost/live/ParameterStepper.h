@@ -5,10 +5,10 @@
 // Up and down wrap around the list, so any parameter is a few presses away
 // from either end. Left and right stop at the ends of a range or of an option
 // list: a value never jumps from its maximum back to its minimum. A range
-// moves by a hundredth of its span (a tenth with `coarse`), snapped to that
-// grid from the minimum; an integer by 1 (10 coarse); an option by one label
-// in table order; a boolean turns off (left) or on (right). Reset puts the
-// chosen parameter back to its default.
+// moves to the next point of a grid of a hundredth of its span (a tenth with
+// `coarse`) counted from the minimum; an integer by 1 (10 coarse); an option
+// by one label in table order; a boolean turns off (left) or on (right).
+// Reset puts the chosen parameter back to its default.
 #pragma once
 
 #include <cstddef>

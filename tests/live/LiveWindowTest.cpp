@@ -1,0 +1,141 @@
+// `kyxhost live` in a real window under Xvfb: a scripted run shows exactly the
+// frames `kyxhost render` writes for the same input, settings and host times.
+// Skipped where xvfb-run is not installed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/kyxhost/lib/Image.h"
+#include "tools/kyxhost/lib/PngIo.h"
+
+namespace {
+
+using kyxhost::Image;
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+const std::string kKyxhost = std::string("'") + KYXHOST_EXECUTABLE + "'";
+const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
+const std::string kMoonpearl = std::string("'") + KYX_MOONPEARL_PLUGIN + "'";
+
+class LiveWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("kyxhost_live_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  // `command` runs through the shell; stdin is closed.
+  ProcessResult Run(const std::string& command) {
+    std::filesystem::path out = directory_ / "stdout.txt", err = directory_ / "stderr.txt";
+    int status = std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null").c_str());
+    ProcessResult run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadText(out);
+    run.err = ReadText(err);
+    return run;
+  }
+
+  // kyxhost under a fresh X server of its own.
+  ProcessResult UnderXvfb(const std::string& environment, const std::string& arguments) {
+    return Run("xvfb-run -a env " + environment + " " + kKyxhost + " " + arguments);
+  }
+
+  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
+
+  Image Png(const std::string& name) {
+    Image image;
+    std::string error;
+    EXPECT_TRUE(kyxhost::ReadPng(Path(name), &image, &error)) << error;
+    return image;
+  }
+
+  // The scripted live run's screenshot against render's last frame.
+  void ExpectLiveEqualsRender(const std::string& environment, const std::string& plugin, const std::string& arguments,
+                              int frames) {
+    std::string run = " --frames " + std::to_string(frames) + " " + arguments;
+    ProcessResult live = UnderXvfb(environment, "live " + plugin + run + " --screenshot '" + Path("live.png") + "'");
+    ASSERT_EQ(live.exitCode, 0) << live.err;
+    ProcessResult render = Run("env " + environment + " " + kKyxhost + " render " + plugin + run + " --out '" +
+                               Path("render") + "'");
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    char last[40];
+    std::snprintf(last, sizeof last, "render/frame_%04d.png", frames - 1);
+    Image shown = Png("live.png"), rendered = Png(last);
+    ASSERT_EQ(shown.width, rendered.width);
+    ASSERT_EQ(shown.height, rendered.height);
+    EXPECT_TRUE(shown.rgba == rendered.rgba) << "the live frame differs from the rendered one";
+  }
+
+  std::filesystem::path directory_;
+};
+
+#define SKIP_WITHOUT_XVFB() \
+  if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed"
+
+TEST_F(LiveWindow, ScriptedRunOfTheEffectEqualsItsRender) {
+  SKIP_WITHOUT_XVFB();
+  // The animation clock follows the host time, so both runs draw the same
+  // frames; debris and a start time off zero exercise the host-time paths.
+  ExpectLiveEqualsRender("FX_DEMO_CLOCK=1", kMoonpearl,
+                         "--size 96x54 --fps 30 --time-start 0.25 --bpm 100 --param Radius=0.3 --param Outside=0.5 "
+                         "--param Material=Sparks --param Debris=1 --check-state",
+                         4);
+}
+
+TEST_F(LiveWindow, ScriptedRunOverAPngSequenceEqualsItsRender) {
+  SKIP_WITHOUT_XVFB();
+  std::filesystem::create_directories(directory_ / "clip");
+  const std::uint8_t reds[] = {40, 120, 200};
+  for (int i = 0; i < 3; ++i) {
+    Image image(24, 16);
+    for (std::size_t p = 0; p < image.rgba.size(); p += 4) image.rgba[p] = reds[i], image.rgba[p + 3] = 255;
+    std::string error;
+    ASSERT_TRUE(kyxhost::WritePng(Path("clip/" + std::to_string(i) + ".png"), image, &error)) << error;
+  }
+  // Frame 4 of a looped three-picture sequence is its second picture.
+  ExpectLiveEqualsRender("", kFixture, "--input '" + Path("clip") + "' --param Blue=0.5", 5);
+  EXPECT_EQ(int(Png("live.png").Pixel(5, 5)[0]), 120);
+}
+
+TEST_F(LiveWindow, CheckStateReportsADirtyPluginOnceAndFails) {
+  SKIP_WITHOUT_XVFB();
+  ProcessResult run = UnderXvfb("", "live " + kFixture + " --size 16x16 --frames 3 --check-state --param Mode=Dirty");
+  EXPECT_EQ(run.exitCode, 5) << run.err;
+  EXPECT_NE(run.err.find("state after process (frame 0)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("(frame 1)"), std::string::npos) << "later frames are only counted: " << run.err;
+  EXPECT_NE(run.err.find("(3 calls)"), std::string::npos) << run.err;
+}
+
+TEST_F(LiveWindow, WithoutADisplayItSaysSo) {
+  ProcessResult run =
+      Run("env -u DISPLAY -u WAYLAND_DISPLAY " + kKyxhost + " live " + kFixture + " --size 16x16 --frames 1");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("cannot open a window"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
+}
+
+}  // namespace
