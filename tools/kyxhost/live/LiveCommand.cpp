@@ -121,12 +121,12 @@ int LiveRun::Open() {
     width_ = input_->IsPerformer() ? 640 : input_->NaturalWidth();
     height_ = input_->IsPerformer() ? 360 : input_->NaturalHeight();
   }
-  bool scripted = options_.frames > 0;
-  window_ = LiveWindow::Open(width_, height_, "kyxhost live", !scripted, &error_);
-  if (!window_) return Fail(2, error_);
   plugin_ = PluginLibrary::Load(options_.plugin, &error_);
   if (!plugin_) return Fail(2, error_);
   if (!ResolveParameterArguments(*plugin_, options_.parameters, &settings_, &error_)) return Fail(2, error_);
+  bool scripted = options_.frames > 0;
+  window_ = LiveWindow::Open(width_, height_, "kyxhost live", !scripted, &error_);
+  if (!window_) return Fail(2, error_);
   stepper_ = std::make_unique<ParameterStepper>(plugin_->Parameters());
   for (const ParameterSetting& s : settings_) stepper_->SetValue(s.index, s.value);
   if (!presenter_.Build(&error_)) return Fail(2, error_);
@@ -217,8 +217,8 @@ void LiveRun::HandleKeys(long frame) {
 }
 
 void LiveRun::UpdateTitle() {
-  char rate[48];
-  std::snprintf(rate, sizeof rate, " | %.0f fps", rate_.Rate());
+  char rate[48] = "";
+  if (rate_.Rate() > 0.0) std::snprintf(rate, sizeof rate, " | %.0f fps", rate_.Rate());
   std::string title = "kyxhost live | " + plugin_->Identity().name + " | " +
                       (stepper_->Empty() ? std::string("no parameters")
                                          : stepper_->ChosenText() + " (" +

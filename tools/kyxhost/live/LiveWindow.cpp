@@ -4,6 +4,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+
 namespace kyxhost {
 namespace {
 
@@ -52,6 +54,17 @@ bool LoadEntryPoints(std::string* error) {
   return true;
 }
 
+// A picture larger than the screen opens a window scaled down to fit, with
+// the picture's aspect; the picture itself keeps its size.
+void FitOnScreen(int* width, int* height) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (!mode) return;
+  double scale = std::min({1.0, 0.9 * mode->width / *width, 0.9 * mode->height / *height});
+  *width = std::max(1, static_cast<int>(*width * scale));
+  *height = std::max(1, static_cast<int>(*height * scale));
+}
+
 }  // namespace
 
 std::unique_ptr<LiveWindow> LiveWindow::Open(int width, int height, const std::string& title, bool syncToDisplay,
@@ -66,6 +79,7 @@ std::unique_ptr<LiveWindow> LiveWindow::Open(int width, int height, const std::s
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+  FitOnScreen(&width, &height);
   GLFWwindow* window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
   if (!window) {
     *error = "cannot open a " + std::to_string(width) + "x" + std::to_string(height) +

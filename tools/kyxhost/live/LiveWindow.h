@@ -13,9 +13,9 @@ namespace kyxhost {
 
 class LiveWindow {
  public:
-  // A width x height window; with `syncToDisplay` every swap waits for the
-  // display's refresh. Null with *error set when there is no display or no
-  // 4.1 core context.
+  // A width x height window (scaled down to fit a smaller screen); with
+  // `syncToDisplay` every swap waits for the display's refresh. Null with
+  // *error set when there is no display or no 4.1 core context.
   static std::unique_ptr<LiveWindow> Open(int width, int height, const std::string& title, bool syncToDisplay,
                                           std::string* error);
   ~LiveWindow();  // closes the window and its context
