@@ -10,9 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/kyxhost/lib/Image.h"
 #include "tools/kyxhost/lib/PngIo.h"
+#include "tools/kyxhost/live/LiveInput.h"
 
 namespace {
 
@@ -119,6 +121,42 @@ TEST_F(LiveWindow, ScriptedRunOverAPngSequenceEqualsItsRender) {
   // Frame 4 of a looped three-picture sequence is its second picture.
   ExpectLiveEqualsRender("", kFixture, "--input '" + Path("clip") + "' --param Blue=0.5", 5);
   EXPECT_EQ(int(Png("live.png").Pixel(5, 5)[0]), 120);
+}
+
+TEST_F(LiveWindow, ScriptedRunOverAVideoEqualsItsRender) {
+  SKIP_WITHOUT_XVFB();
+  if (!KYXHOST_HAS_VIDEO) GTEST_SKIP() << "kyxhost was built without video input";
+  ProcessResult clip = Run(kKyxhost + " render " + kFixture +
+                           " --size 64x36 --frames 8 --fps 24 --codec h264 --flatten --out '" + Path("clip.mp4") + "'");
+  ASSERT_EQ(clip.exitCode, 0) << clip.err;
+  // The host times are the video's own; both runs stop at its end.
+  ExpectLiveEqualsRender("FX_DEMO_CLOCK=1", kMoonpearl, "--input '" + Path("clip.mp4") + "' --param Radius=0.3", 8);
+}
+
+TEST_F(LiveWindow, RunningLiveAVideoPlaysOnTheHostTimeAndLoops) {
+  if (!KYXHOST_HAS_VIDEO) GTEST_SKIP() << "kyxhost was built without video input";
+  // Eight pictures of the dancing performer at 24 per second: 1/3 s a loop.
+  ProcessResult clip = Run(kKyxhost + " render " + kFixture +
+                           " --size 64x36 --frames 8 --fps 24 --codec h264 --flatten --out '" + Path("clip.mp4") + "'");
+  ASSERT_EQ(clip.exitCode, 0) << clip.err;
+  std::string error;
+  auto reference = kyxhost::LiveInput::Open(Path("clip.mp4"), &error);
+  ASSERT_TRUE(reference) << error;
+  std::vector<Image> pictures;
+  for (int frame = 0; frame < 8; ++frame) {
+    double seconds = 0.0;
+    ASSERT_EQ(reference->Scripted(frame, 0.0, 24.0, 0, 0, &seconds, &error), kyxhost::InputSource::Status::kFrame);
+    pictures.push_back(reference->Picture());
+  }
+  auto live = kyxhost::LiveInput::Open(Path("clip.mp4"), &error);
+  ASSERT_TRUE(live) << error;
+  const double start = 10.0;  // the first frame shown starts the clip
+  ASSERT_TRUE(live->Live(start, false, 0, 0, &error)) << error;
+  EXPECT_TRUE(live->Picture().rgba == pictures[0].rgba);
+  for (int shown : {0, 3, 7, 8, 13, 17, 17, 30}) {
+    ASSERT_TRUE(live->Live(start + (shown + 0.5) / 24.0, false, 0, 0, &error)) << error;
+    EXPECT_TRUE(live->Picture().rgba == pictures[shown % 8].rgba) << "picture " << shown;
+  }
 }
 
 TEST_F(LiveWindow, CheckStateReportsADirtyPluginOnceAndFails) {

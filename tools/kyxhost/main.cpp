@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   liveCommand->add_option("--frames", live.frames,
-                          "Scripted run: show this many frames on a fixed host-time step of 1/fps, then quit");
-  liveCommand->add_option("--fps", live.fps, "The host-time step of a scripted run, frames per second")
+                          "Scripted run: show this many frames on render's host times, then quit");
+  liveCommand->add_option("--fps", live.fps, "The host-time step of a scripted run, frames per second (a video keeps its own times)")
       ->capture_default_str();
   liveCommand->add_option("--screenshot", live.screenshot, "Write the last frame's output here (PNG) at the end");
   liveCommand->add_option("--time-start", live.timeStart, "Host time of the first frame, seconds")

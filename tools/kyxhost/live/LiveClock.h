@@ -1,16 +1,14 @@
-// The host time of `kyxhost live`. Running live it follows the wall clock
-// from the first frame on and stands still while paused: resuming continues
-// from the paused time, with no jump. A scripted run instead advances a fixed
-// 1/fps per frame from `start`, the same times `kyxhost render` sends, so its
-// frames can be compared with rendered ones.
+// The host time of `kyxhost live` running live: it follows the wall clock
+// from the first frame on and stands still while paused; resuming continues
+// from the paused time, with no jump. (A scripted run takes the times
+// `kyxhost render` sends instead; see LiveInput.)
 #pragma once
 
 namespace kyxhost {
 
 class LiveClock {
  public:
-  static LiveClock Running(double start) { return LiveClock(start, 0.0); }
-  static LiveClock Stepped(double start, double fps) { return LiveClock(start, fps); }
+  explicit LiveClock(double start) : start_(start) {}
 
   // The host time of the frame about to be drawn, called once per frame;
   // `wallSeconds` is any monotonic clock in seconds.
@@ -20,15 +18,11 @@ class LiveClock {
   bool Paused() const { return paused_; }
 
  private:
-  LiveClock(double start, double fps) : start_(start), fps_(fps) {}
-
   double start_;
-  double fps_;      // 0: running on the wall clock
-  double origin_ = 0.0;  // wall time at host time `start_`, running live
+  double origin_ = 0.0;  // wall time at host time `start_`
   bool started_ = false;
   bool paused_ = false;
   double pausedAt_ = 0.0;  // the host time that stands while paused
-  long steps_ = 0;         // frames stepped so far, stepped runs
 };
 
 }  // namespace kyxhost

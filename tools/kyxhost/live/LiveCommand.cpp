@@ -8,7 +8,6 @@
 
 #include "tools/kyxhost/commands/FramePng.h"
 #include "tools/kyxhost/commands/HostBeat.h"
-#include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/ContextState.h"
@@ -17,6 +16,7 @@
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
 #include "tools/kyxhost/live/LiveClock.h"
+#include "tools/kyxhost/live/LiveInput.h"
 #include "tools/kyxhost/live/LivePresenter.h"
 #include "tools/kyxhost/live/LiveWindow.h"
 #include "tools/kyxhost/live/ParameterStepper.h"
@@ -93,7 +93,7 @@ class LiveRun {
   std::string error_;
   // Declared first so it goes last: everything below needs its context.
   std::unique_ptr<LiveWindow> window_;
-  std::unique_ptr<InputSource> input_;
+  std::unique_ptr<LiveInput> input_;
   std::unique_ptr<PluginLibrary> plugin_;
   std::vector<ParameterSetting> settings_;
   std::unique_ptr<ParameterStepper> stepper_;
@@ -101,25 +101,24 @@ class LiveRun {
   LivePresenter presenter_;
   std::unique_ptr<PluginInstance> instance_;
   std::unique_ptr<InputTexture> texture_;
-  Image picture_;
-  LiveClock clock_ = LiveClock::Running(0.0);
+  LiveClock clock_{0.0};
   StateChecker checker_;
   RateMeter rate_;
   std::vector<LiveKeyPress> keys_;
-  long inputFrame_ = 0;  // frames of a sequence shown so far; stands while paused
+  bool inputEnded_ = false;  // a scripted run over a video ran past its end
   bool quit_ = false;
   std::string title_;
 };
 
 int LiveRun::Open() {
   if (options_.frames < 0 || !(options_.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
-  input_ = InputSource::Open(options_.input, &error_);
+  input_ = LiveInput::Open(options_.input, &error_);
   if (!input_) return Fail(2, error_);
   width_ = options_.width;
   height_ = options_.height;
   if (width_ <= 0 || height_ <= 0) {
-    width_ = input_->IsPerformer() ? 640 : input_->NaturalWidth();
-    height_ = input_->IsPerformer() ? 360 : input_->NaturalHeight();
+    width_ = input_->NaturalWidth() > 0 ? input_->NaturalWidth() : 640;
+    height_ = input_->NaturalHeight() > 0 ? input_->NaturalHeight() : 360;
   }
   plugin_ = PluginLibrary::Load(options_.plugin, &error_);
   if (!plugin_) return Fail(2, error_);
@@ -141,7 +140,7 @@ int LiveRun::Open() {
   checker_.Check("instantiate", 0, beforeInstantiate);
   instance_->SetHostInfo("kyxhost", "1.0");
   EchoPluginLog();
-  clock_ = scripted ? LiveClock::Stepped(options_.timeStart, options_.fps) : LiveClock::Running(options_.timeStart);
+  clock_ = LiveClock(options_.timeStart);
   if (!scripted)
     std::printf("keys: up/down choose a parameter, left/right change it (Shift: coarse), r resets it, "
                 "space pauses time, s saves the frame, Esc quits\n");
@@ -151,13 +150,21 @@ int LiveRun::Open() {
 
 // One host frame, exactly as `kyxhost render` drives it, then shown.
 int LiveRun::DrawFrame(long frame) {
-  double seconds = clock_.NextFrameTime(window_->Seconds());
-  if (!input_->Frame(static_cast<int>(inputFrame_), seconds, width_, height_, &picture_, &error_)) return Fail(4, error_);
-  if (!clock_.Paused()) ++inputFrame_;
-  if (!texture_ || texture_->Width() != picture_.width || texture_->Height() != picture_.height)
-    texture_ = std::make_unique<InputTexture>(picture_);
+  double seconds = 0.0;
+  if (options_.frames > 0) {
+    InputSource::Status status =
+        input_->Scripted(static_cast<int>(frame), options_.timeStart, options_.fps, width_, height_, &seconds, &error_);
+    if (status == InputSource::Status::kError) return Fail(4, error_);
+    if (status == InputSource::Status::kEnd) return inputEnded_ = true, 0;
+  } else {
+    seconds = clock_.NextFrameTime(window_->Seconds());
+    if (!input_->Live(seconds, clock_.Paused(), width_, height_, &error_)) return Fail(4, error_);
+  }
+  const Image& picture = input_->Picture();
+  if (!texture_ || texture_->Width() != picture.width || texture_->Height() != picture.height)
+    texture_ = std::make_unique<InputTexture>(picture);
   else
-    texture_->Upload(picture_);
+    texture_->Upload(picture);
 
   instance_->SetTime(seconds);
   instance_->SetBeatInfo(static_cast<float>(options_.bpm), BarPhase(seconds, options_.bpm));
@@ -235,6 +242,7 @@ int LiveRun::Run() {
   long frame = 0;
   for (; !quit_ && !window_->CloseRequested() && (options_.frames == 0 || frame < options_.frames); ++frame) {
     if (int code = DrawFrame(frame); code != 0) return code;
+    if (inputEnded_) break;
     bool rateChanged = rate_.Tick(window_->Seconds());
     HandleKeys(frame);
     if (rateChanged || !keys_.empty() || frame == 0) UpdateTitle();

@@ -1,7 +1,8 @@
 // `kyxhost live`: a plugin in a window, driven like a host drives it, at the
 // display's rate with the host time running, its parameters on the keyboard.
-// With `frames` > 0 the run is scripted instead: that many frames on a fixed
-// 1/fps step of host time, exactly the frames `kyxhost render` makes.
+// With `frames` > 0 the run is scripted instead: that many frames (fewer when
+// a video ends first) on the host times `kyxhost render` sends, 1/fps apart or
+// a video's own, so they are exactly the frames it makes.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ struct LiveOptions {
   std::string input;                    // as `kyxhost render --input`
   std::vector<std::string> parameters;  // Name=Value, sent before the first frame
   int frames = 0;                       // > 0: a scripted run of that many frames
-  double fps = 60.0;                    // the host-time step of a scripted run
+  double fps = 60.0;                    // the host-time step of a scripted run (not over a video)
   double timeStart = 0.0;               // host time of the first frame
   double bpm = 120.0;
   std::string screenshot;          // the last frame's output is written here at the end
