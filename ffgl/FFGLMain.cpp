@@ -11,6 +11,7 @@
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffgl/GlEntryPoints.h"
+#include "ffgl/HostLog.h"
 #include "ffgl/ffglqs/Param.h"
 #include "ffgl/ffglqs/Plugin.h"
 
@@ -18,7 +19,6 @@ using namespace ffgl;
 
 namespace {
 
-ffgl::LogFunc g_hostLog = nullptr;
 std::unique_ptr<CFFGLPlugin> g_prototype;
 
 FFMixed Fail() { return MixedUInt(kFail); }
@@ -264,4 +264,4 @@ FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue
   }
 }
 
-FFGL_EXPORT void FFGL_CALL SetLogCallback(LogFunc log) { g_hostLog = log; }
+FFGL_EXPORT void FFGL_CALL SetLogCallback(LogFunc log) { SetHostLog(log); }

@@ -14,13 +14,13 @@ bool PathExists(const std::string& path);
 // Opens `path` for appending without text translation ("ab"); null on failure.
 std::FILE* OpenForAppend(const std::string& path);
 
-#ifdef _WIN32
-// UTF-8 with invalid sequences rejected, else the ANSI code page; an empty or
-// unconvertible path gives an empty string.
-std::wstring WidePath(const std::string& path);
+// The platform's path separator: '\\' on Windows, '/' elsewhere.
+char PathSeparator();
 
-// Wide-character text back to UTF-8; empty on failure.
-std::string Utf8FromWide(const wchar_t* text);
-#endif
+// The user's documents folder: on Windows through the shell library, loaded
+// only here so the plugin does not depend on it being present; elsewhere
+// XDG_DOCUMENTS_DIR when set (an empty value counts as unset, as elsewhere in
+// the XDG conventions), else $HOME/Documents. False when there is none.
+bool LookUpDocumentsFolder(std::string* folder);
 
 }  // namespace kyx

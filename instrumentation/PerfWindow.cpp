@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ffgl/FFGLPluginInfo.h"
+#include "instrumentation/LocalTime.h"
 
 namespace kyx {
 namespace {
@@ -11,11 +12,7 @@ namespace {
 void FormatLocalTime(std::time_t wallTime, char (&stamp)[32]) {
   stamp[0] = '\0';
   std::tm local{};
-#ifdef _WIN32
-  if (localtime_s(&local, &wallTime) != 0) return;
-#else
-  if (!localtime_r(&wallTime, &local)) return;
-#endif
+  if (!ToLocalTime(wallTime, &local)) return;
   if (std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local) == 0) stamp[0] = '\0';
 }
 

@@ -6,10 +6,8 @@
 #include <mutex>
 
 #include "ffgl/ContextKey.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include "ffgl/DebuggerOutput.h"
+#include "ffgl/HostLog.h"
 
 namespace ffglex {
 
@@ -30,9 +28,8 @@ void ReportError(const char* prefix, const std::string& log) {
   std::string line = std::string(prefix) + log + "\n";
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
-#if defined(_WIN32)
-  OutputDebugStringA(line.c_str());
-#endif
+  ffgl::WriteDebuggerOutput(line.c_str());
+  ffgl::SendToHostLog(line);
 }
 
 std::string ShaderLog(GLuint shader) {

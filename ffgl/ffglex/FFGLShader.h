@@ -22,9 +22,10 @@ class FFGLShader {
   FFGLShader& operator=(const FFGLShader&) = delete;
 
   // Compiles and links, or shares an equal program of this context. On a
-  // compile or link failure the driver log goes to standard output (and the
-  // debugger output) after "Vertex Shader error: " or "Fragment Shader error: ",
-  // nothing is left behind and false is returned.
+  // compile or link failure the driver log goes to standard output, the
+  // debugger output and the host's log function (when the host gave one)
+  // after "Vertex Shader error: " or "Fragment Shader error: ", nothing is
+  // left behind and false is returned.
   bool Compile(std::string_view vertexText, std::string_view fragmentText);
   void FreeGLResources();
 

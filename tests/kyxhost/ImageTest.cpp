@@ -10,6 +10,7 @@
 
 #include "tools/kyxhost/lib/Image.h"
 #include "tools/kyxhost/lib/PngIo.h"
+#include "tools/kyxhost/lib/PngStoredWriter.h"
 
 namespace {
 
@@ -151,6 +152,46 @@ TEST(KyxhostAlpha, PremultiplyAndBack) {
     EXPECT_EQ(image.rgba, c.premultiplied);
     kyxhost::UnpremultiplyAlpha(image);
     EXPECT_EQ(image.rgba, c.backAgain);
+  }
+}
+
+// The encoder of builds without libpng: libpng (which checks every CRC and
+// the zlib checksum) must read back exactly the bytes written, and the file
+// must be the stored layout: one 5-byte block header per 65535 bytes of rows.
+TEST_F(KyxhostImage, StoredPngReadsBackThroughLibpng) {
+  struct Case {
+    int width, height;
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {1, 1, 1},
+      {3, 2, 1},
+      {64, 255, 1},   // rows fill exactly one full block
+      {128, 128, 2},  // 129 bytes past one block
+      {200, 90, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Image image(c.width, c.height);
+    std::uint32_t state = 12345u + static_cast<std::uint32_t>(c.width * 31 + c.height);
+    for (std::uint8_t& byte : image.rgba) {
+      state = state * 1664525u + 1013904223u;
+      byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    const std::vector<std::uint8_t> file = kyxhost::EncodeStoredPng(image);
+    const std::size_t rows = static_cast<std::size_t>(c.height) * (c.width * 4 + 1);
+    const std::size_t chunks = 3 * 12;  // length, type and CRC of IHDR, IDAT, IEND
+    EXPECT_EQ(file.size(), 8 + chunks + 13 + 2 + 5 * c.blocks + rows + 4);
+    {
+      std::ofstream out(Path("stored.png"), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    Image back;
+    std::string error;
+    ASSERT_TRUE(kyxhost::ReadPng(Path("stored.png"), &back, &error)) << error;
+    ASSERT_EQ(back.width, c.width);
+    ASSERT_EQ(back.height, c.height);
+    EXPECT_TRUE(back.rgba == image.rgba);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "plugin/GlObjectCensus.h"
 #include "plugin/PluginTestSupport.h"
+#include "tools/kyxhost/lib/PluginLog.h"
 
 namespace {
 
@@ -203,6 +204,26 @@ TEST(BrokenMainProgram, FailsTheInstantiationWithTheDriverLogAndNoObjectsLeft) {
   EXPECT_TRUE(before == after) << "before: " << before.Describe() << "\nafter: " << after.Describe();
   const auto deviations = kyxhost::CheckContextState(host);
   EXPECT_TRUE(deviations.empty()) << kyxhost::JoinDeviations(deviations);
+}
+
+// Hosts that show no standard output show their log: the same error text goes
+// to the function the host gave through SetLogCallback (kyxhost gives one).
+TEST(BrokenMainProgram, SendsTheSameErrorTextToTheHostLog) {
+  std::string error;
+  auto context = kyxhost::GlContext::Create(&error);
+  ASSERT_NE(context, nullptr) << error;
+  auto library = kyxhost::PluginLibrary::Load(KYX_BROKEN_MAIN_PLUGIN, &error);
+  ASSERT_NE(library, nullptr) << error;
+  kyxhost::TakePluginLogLines();
+  std::unique_ptr<kyxhost::PluginInstance> instance;
+  const std::string printed = CaptureStdout([&] {
+    instance = kyxhost::PluginInstance::Create(*library, ffgl::FFGLViewportStruct{0, 0, 64, 64}, &error);
+  });
+  EXPECT_EQ(instance, nullptr);
+  ASSERT_EQ(printed.rfind("Fragment Shader error: ", 0), 0u) << printed;
+  const std::vector<std::string> logged = kyxhost::TakePluginLogLines();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], printed);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// kyxhost: a headless FFGL 2 host for Linux.
+// kyxhost: a headless FFGL 2 host for Linux and Windows.
 //   kyxhost info PLUGIN [--instance]
 //   kyxhost render PLUGIN [--size WxH] [--frames N] [--fps F] [--input FILE|DIR|camera[:DEVICE]|performer]
 //                         [--param Name=Value]... [--out DIR|FILE.mov|.mp4|.mkv] [--codec C] [--flatten]
@@ -11,10 +11,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/kyxhost/commands/BenchCommand.h"
 #include "tools/kyxhost/commands/InfoCommand.h"
 #include "tools/kyxhost/commands/RenderCommand.h"
+#include "tools/kyxhost/lib/CommandLine.h"
 #include "tools/kyxhost/live/LiveCommand.h"
 
 namespace {
@@ -38,13 +40,20 @@ std::string SizeValidator(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  CLI::App app{"kyxhost: a headless FFGL 2 host (OpenGL 4.1 core over EGL, no display needed)"};
+int main(int nativeArgc, char** nativeArgv) {
+  // Paths and parameter labels arrive as UTF-8 on every platform.
+  std::vector<std::string> arguments = kyxhost::Utf8Arguments(nativeArgc, nativeArgv);
+  std::vector<char*> argumentPointers;
+  for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
+  int argc = static_cast<int>(argumentPointers.size());
+  char** argv = argumentPointers.data();
+
+  CLI::App app{"kyxhost: a headless FFGL 2 host (OpenGL 4.1 core, drawing off-screen)"};
   app.require_subcommand(1);
 
   kyxhost::InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Print a plugin's identity, capabilities and parameter table");
-  infoCommand->add_option("plugin", info.plugin, "The plugin library (.so)")->required();
+  infoCommand->add_option("plugin", info.plugin, "The plugin library (.so, .dll)")->required();
   infoCommand->add_flag("--instance", info.throughInstance,
                         "Read the parameter table through a 64x64 instance (the output must not change)");
 
@@ -52,7 +61,7 @@ int main(int argc, char** argv) {
   std::string renderSize;
   CLI::App* renderCommand = app.add_subcommand(
       "render", "Render frames through a plugin into a clip or PNG files (straight alpha), like a host would");
-  renderCommand->add_option("plugin", render.plugin, "The plugin library (.so)")->required();
+  renderCommand->add_option("plugin", render.plugin, "The plugin library (.so, .dll)")->required();
   renderCommand->add_option("--size", renderSize, "Output size WxH (default: the input's size, 640x360 for the performer)")
       ->check(SizeValidator);
   renderCommand->add_option("--frames", render.frames, "Number of frames (default: a video's whole length, else 60)")
@@ -85,7 +94,7 @@ int main(int argc, char** argv) {
   CLI::App* benchCommand = app.add_subcommand(
       "bench", "Time a plugin over the built-in performer against a plain texture copy of the same size, or over "
                "a video against the whole path into a clip");
-  benchCommand->add_option("plugin", bench.plugin, "The plugin library (.so)")->required();
+  benchCommand->add_option("plugin", bench.plugin, "The plugin library (.so, .dll)")->required();
   CLI::Option* benchSizeOption = benchCommand->add_option("--size", benchSize, "Output size WxH")->check(SizeValidator);
   CLI::Option* benchInput = benchCommand->add_option(
       "--input", bench.input, "A video: time decoding, effect and encoding against the effect alone");

@@ -15,6 +15,7 @@
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/StderrCapture.h"
+#include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
@@ -94,7 +95,7 @@ int RunBenchCommand(const BenchOptions& options) {
   if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
   if (options.frames <= 0 || options.warmup < 0) return Fail(2, "--frames must be > 0 and --warmup >= 0");
   // The plugin reads the switch while it is loaded.
-  if (options.passTimes && setenv("FX_PASS_TIMES", "", 1) != 0) return Fail(2, "cannot set FX_PASS_TIMES");
+  if (options.passTimes && !SetEnvironmentValue("FX_PASS_TIMES", "1")) return Fail(2, "cannot set FX_PASS_TIMES");
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);

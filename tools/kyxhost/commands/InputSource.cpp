@@ -16,7 +16,7 @@ namespace kyxhost {
 namespace {
 
 bool HasPngExtension(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
+  std::string extension = path.extension().u8string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".png";
@@ -25,7 +25,7 @@ bool HasPngExtension(const std::filesystem::path& path) {
 bool StartsWithPngSignature(const std::string& path) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   unsigned char head[8] = {};
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
 }
 
@@ -77,10 +77,11 @@ std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::st
   if (where == "camera") return OpenCameraInput("", error);
   if (where.rfind("camera:", 0) == 0) return OpenCameraInput(where.substr(7), error);
   std::error_code ec;
-  if (std::filesystem::is_directory(where, ec)) {
+  const std::filesystem::path place = std::filesystem::u8path(where);
+  if (std::filesystem::is_directory(place, ec)) {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(where, ec))
-      if (entry.is_regular_file(ec) && HasPngExtension(entry.path())) files.push_back(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(place, ec))
+      if (entry.is_regular_file(ec) && HasPngExtension(entry.path())) files.push_back(entry.path().u8string());
     std::sort(files.begin(), files.end());
     if (files.empty()) {
       *error = "the input directory " + where + " holds no PNG files";
@@ -88,7 +89,7 @@ std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::st
     }
     return PngInput::Open(std::move(files), error);
   }
-  if (!std::filesystem::exists(where, ec)) {
+  if (!std::filesystem::exists(place, ec)) {
     *error = "no such input: " + where + " (give a video, a PNG file, a directory of PNG files, \"camera\" or \"performer\")";
     return nullptr;
   }

@@ -17,7 +17,7 @@ class PngFolderSink final : public FrameSink {
     UnpremultiplyAlpha(*picture);
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04d.png", frames_++);
-    std::string path = (std::filesystem::path(folder_) / name).string();
+    std::string path = (std::filesystem::u8path(folder_) / name).u8string();
     if (!WritePng(path, *picture, error)) return false;
     std::printf("wrote %s\n", path.c_str());
     std::fflush(stdout);
@@ -36,7 +36,7 @@ class PngFolderSink final : public FrameSink {
 
 std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
   if (ec) {
     *error = "cannot create the output directory " + folder + ": " + ec.message();
     return nullptr;

@@ -1,9 +1,9 @@
 #include "tools/kyxhost/commands/StderrCapture.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "tools/kyxhost/lib/Files.h"
 
 namespace kyxhost {
 
@@ -13,15 +13,15 @@ StderrCapture::~StderrCapture() {
 
 bool StderrCapture::Start(std::string* error) {
   std::fflush(stderr);
-  file_ = std::tmpfile();
+  file_ = OpenScratchFile();
   if (!file_) {
     *error = std::string("cannot make a temporary file for standard error: ") + std::strerror(errno);
     return false;
   }
-  savedDescriptor_ = dup(STDERR_FILENO);
-  if (savedDescriptor_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
+  savedDescriptor_ = DuplicateDescriptor(kStandardErrorDescriptor);
+  if (savedDescriptor_ < 0 || !RedirectDescriptor(DescriptorOf(file_), kStandardErrorDescriptor)) {
     *error = std::string("cannot redirect standard error: ") + std::strerror(errno);
-    if (savedDescriptor_ >= 0) close(savedDescriptor_);
+    if (savedDescriptor_ >= 0) CloseDescriptor(savedDescriptor_);
     savedDescriptor_ = -1;
     std::fclose(file_);
     file_ = nullptr;
@@ -34,8 +34,8 @@ std::string StderrCapture::Stop() {
   std::string text;
   if (!file_) return text;
   std::fflush(stderr);
-  dup2(savedDescriptor_, STDERR_FILENO);
-  close(savedDescriptor_);
+  RedirectDescriptor(savedDescriptor_, kStandardErrorDescriptor);
+  CloseDescriptor(savedDescriptor_);
   savedDescriptor_ = -1;
   std::rewind(file_);
   char buffer[4096];

@@ -1,6 +1,7 @@
-// An OpenGL 4.1 core context without any window system: EGL surfaceless on
-// Mesa. Everything kyxhost draws goes into its own framebuffer objects, so the
-// context never has a default framebuffer.
+// An OpenGL 4.1 core context for a headless host. Everything kyxhost draws
+// goes into its own framebuffer objects, so the context's default framebuffer
+// is never used. On Linux it is EGL surfaceless on Mesa and has no default
+// framebuffer at all; on Windows it is a WGL context on a hidden window.
 #pragma once
 
 #include <memory>
@@ -8,15 +9,19 @@
 
 namespace kyxhost {
 
+struct GlContextHandles;
+
 class GlContext {
  public:
-  // Makes an OpenGL 4.1 core context current on this thread: EGL surfaceless on
-  // Mesa (eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, ...)),
-  // EGL_NO_CONFIG_KHR, EGL_NO_SURFACE; loads the GL entry points with GLEW
-  // (glewExperimental = GL_TRUE; glewInit's "no GLX display" answer (4) under
-  // EGL is accepted). With `shareWith` the new context shares textures,
-  // buffers and programs with that one. Returns null and fills *error on
-  // failure.
+  // Makes an OpenGL 4.1 core context current on this thread and loads the GL
+  // entry points with GLEW (glewExperimental = GL_TRUE).
+  // Linux: EGL surfaceless on Mesa
+  // (eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, ...)),
+  // EGL_NO_CONFIG_KHR, EGL_NO_SURFACE; glewInit's "no GLX display" answer (4)
+  // under EGL is accepted.
+  // Windows: a hidden window's device context and wglCreateContextAttribsARB.
+  // With `shareWith` the new context shares textures, buffers and programs
+  // with that one. Returns null and fills *error on failure.
   static std::unique_ptr<GlContext> Create(std::string* error, GlContext* shareWith = nullptr);
 
   ~GlContext();  // releases the context (and makes no context current if it was)
@@ -24,13 +29,12 @@ class GlContext {
   GlContext& operator=(const GlContext&) = delete;
 
   void MakeCurrent();
-  void* NativeHandle() const;  // the EGLContext
+  void* NativeHandle() const;  // the EGLContext, or the HGLRC
 
  private:
-  GlContext(void* display, void* context) : display_(display), context_(context) {}
+  explicit GlContext(std::unique_ptr<GlContextHandles> handles);
 
-  void* display_;
-  void* context_;
+  std::unique_ptr<GlContextHandles> handles_;
 };
 
 }  // namespace kyxhost

@@ -1,10 +1,9 @@
 #include "tools/kyxhost/lib/PluginLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 
 #include "tools/kyxhost/lib/PluginLog.h"
+#include "tools/kyxhost/lib/SharedLibrary.h"
 
 namespace kyxhost {
 namespace {
@@ -79,19 +78,19 @@ const char* PluginTypeName(std::uint32_t type) {
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason;
+  void* handle = LoadSharedLibrary(path, &reason);
   if (!handle) {
-    const char* reason = dlerror();
-    SetError(error, "cannot load plugin " + path + ": " + (reason ? reason : "unknown reason"));
+    SetError(error, "cannot load plugin " + path + ": " + reason);
     return nullptr;
   }
-  auto plugMain = reinterpret_cast<ffgl::PlugMainFunc>(dlsym(handle, "plugMain"));
+  auto plugMain = reinterpret_cast<ffgl::PlugMainFunc>(SharedLibrarySymbol(handle, "plugMain"));
   if (!plugMain) {
     SetError(error, "plugin " + path + " exports no plugMain");
-    dlclose(handle);
+    UnloadSharedLibrary(handle);
     return nullptr;
   }
-  if (auto setLog = reinterpret_cast<ffgl::SetLogCallbackFunc>(dlsym(handle, "SetLogCallback"))) {
+  if (auto setLog = reinterpret_cast<ffgl::SetLogCallbackFunc>(SharedLibrarySymbol(handle, "SetLogCallback"))) {
     setLog(&KyxHostLogCallback);
   }
   return std::unique_ptr<PluginLibrary>(new PluginLibrary(path, handle, plugMain));
@@ -106,7 +105,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
 
 PluginLibrary::~PluginLibrary() {
   Call(ffgl::FF_DEINITIALISE, 0u);
-  dlclose(handle_);
+  UnloadSharedLibrary(handle_);
 }
 
 bool PluginLibrary::Initialise(std::string* error) {
@@ -207,6 +206,6 @@ ffgl::FFMixed PluginLibrary::Call(std::uint32_t code, ffgl::FFMixed input, void*
   }
 }
 
-void* PluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
+void* PluginLibrary::Symbol(const char* name) const { return SharedLibrarySymbol(handle_, name); }
 
 }  // namespace kyxhost

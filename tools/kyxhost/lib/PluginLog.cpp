@@ -24,7 +24,7 @@ std::vector<std::string> TakePluginLogLines() {
   return lines;
 }
 
-extern "C" void KyxHostLogCallback(char* text) {
+extern "C" void FFGL_CALL KyxHostLogCallback(char* text) {
   try {
     std::lock_guard<std::mutex> lock(LogMutex());
     LogLines().emplace_back(text ? text : "");

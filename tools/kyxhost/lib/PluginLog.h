@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "ffgl/FFGL.h"
+
 namespace kyxhost {
 
 // The lines received since the last call, oldest first; clears the list.
 std::vector<std::string> TakePluginLogLines();
 
-// The callback itself (C calling convention, never throws into the plugin).
-extern "C" void KyxHostLogCallback(char* text);
+// The callback itself (the FFGL calling convention, never throws into the
+// plugin).
+extern "C" void FFGL_CALL KyxHostLogCallback(char* text);
 
 }  // namespace kyxhost

@@ -1,4 +1,6 @@
-// PNG files through libpng. The bytes are stored as given: no alpha
+// PNG files: through libpng where it is found (PngIo.cpp), else written by
+// the dependency-free encoder and not read (PngIoStored.cpp). The bytes are
+// stored as given: no alpha
 // conversion (see PremultiplyAlpha in Image.h), rows flipped so the file is
 // top-down while the Image is bottom-up.
 #pragma once

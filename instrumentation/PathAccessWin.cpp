@@ -1,20 +1,17 @@
 #include "instrumentation/PathAccess.h"
 
-#ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace kyx {
+namespace {
 
-#ifdef _WIN32
-
+// UTF-8 with invalid sequences rejected, else the ANSI code page; an empty or
+// unconvertible path gives an empty string.
 std::wstring WidePath(const std::string& path) {
   if (path.empty()) return std::wstring();
   const int size = static_cast<int>(path.size());
@@ -34,6 +31,7 @@ std::wstring WidePath(const std::string& path) {
   return wide;
 }
 
+// Wide-character text back to UTF-8; empty on failure.
 std::string Utf8FromWide(const wchar_t* text) {
   // The count includes the terminator; 1 means an empty text.
   const int count = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -46,6 +44,8 @@ std::string Utf8FromWide(const wchar_t* text) {
   return utf8;
 }
 
+}  // namespace
+
 bool PathExists(const std::string& path) {
   const std::wstring wide = WidePath(path);
   struct _stat64 status;
@@ -57,15 +57,25 @@ std::FILE* OpenForAppend(const std::string& path) {
   return _wfopen(wide.c_str(), L"ab");
 }
 
-#else
+char PathSeparator() { return '\\'; }
 
-bool PathExists(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0;
+bool LookUpDocumentsFolder(std::string* folder) {
+  using GetFolderPathW = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+  constexpr int kPersonalDocuments = 5;
+  HMODULE shell = LoadLibraryW(L"shell32.dll");
+  if (!shell) return false;
+  bool found = false;
+  auto getFolderPath =
+      reinterpret_cast<GetFolderPathW>(reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathW")));
+  if (getFolderPath) {
+    wchar_t buffer[260] = {};
+    if (SUCCEEDED(getFolderPath(nullptr, kPersonalDocuments, nullptr, 0, buffer))) {
+      *folder = Utf8FromWide(buffer);
+      found = !folder->empty();
+    }
+  }
+  FreeLibrary(shell);
+  return found;
 }
-
-std::FILE* OpenForAppend(const std::string& path) { return std::fopen(path.c_str(), "ab"); }
-
-#endif
 
 }  // namespace kyx

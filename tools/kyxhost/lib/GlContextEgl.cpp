@@ -5,6 +5,12 @@
 #include <EGL/eglext.h>
 
 namespace kyxhost {
+
+struct GlContextHandles {
+  EGLDisplay display;
+  EGLContext context;
+};
+
 namespace {
 
 // One EGL display for the whole process: terminating it would take every other
@@ -67,7 +73,7 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error, GlContext* shar
                                EGL_CONTEXT_MINOR_VERSION, 1,
                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                EGL_NONE};
-  EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->context_) : EGL_NO_CONTEXT;
+  EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->NativeHandle()) : EGL_NO_CONTEXT;
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
   if (context == EGL_NO_CONTEXT) {
     *error = "eglCreateContext could not make an OpenGL 4.1 core context (EGL error " +
@@ -79,7 +85,7 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error, GlContext* shar
     eglDestroyContext(display, context);
     return nullptr;
   }
-  std::unique_ptr<GlContext> result(new GlContext(display, context));
+  std::unique_ptr<GlContext> result(new GlContext(std::make_unique<GlContextHandles>(GlContextHandles{display, context})));
   if (!LoadEntryPointsOnce(error)) return nullptr;
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
@@ -91,16 +97,18 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error, GlContext* shar
   return result;
 }
 
+GlContext::GlContext(std::unique_ptr<GlContextHandles> handles) : handles_(std::move(handles)) {}
+
 GlContext::~GlContext() {
-  if (eglGetCurrentContext() == static_cast<EGLContext>(context_))
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroyContext(display_, static_cast<EGLContext>(context_));
+  if (eglGetCurrentContext() == handles_->context)
+    eglMakeCurrent(handles_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(handles_->display, handles_->context);
 }
 
 void GlContext::MakeCurrent() {
-  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_));
+  eglMakeCurrent(handles_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, handles_->context);
 }
 
-void* GlContext::NativeHandle() const { return context_; }
+void* GlContext::NativeHandle() const { return handles_->context; }
 
 }  // namespace kyxhost
