@@ -28,7 +28,8 @@ else
 fi
 apt_private=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$work/parts"
              -o "Dir::State::Lists=$work/lists" -o "Dir::Cache::Archives=$work/archives"
-             -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "Debug::NoLocking=1")
+             -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+             -o "APT::Sandbox::User=root")
 apt-get "${apt_private[@]}" -qq update
 (cd "$work" && apt-get "${apt_private[@]}" -qq source --download-only glew)
 tarball="$(ls "$work"/glew_2.2.0*.orig.tar.* | head -n1)"

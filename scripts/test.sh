@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j2
+(cd build && cpack -G TGZ >/dev/null && ls KyxMoonpearl-*-linux-x64.tar.gz)
 scripts/test-windows.sh

@@ -18,9 +18,31 @@ Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 float Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
 
+// Sine and cosine from plain double arithmetic: the C libraries of Linux and
+// Windows round their own sinf differently in the last bit now and then, and
+// the built-in performer must be the same picture on every platform so that
+// the frames of two builds can be compared byte for byte.
+double PortableSine(double x) {
+  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kPiD = 3.141592653589793;
+  constexpr double kHalfPi = 1.5707963267948966;
+  x -= kTwoPi * std::round(x / kTwoPi);  // -pi..pi
+  if (x > kHalfPi) x = kPiD - x;
+  if (x < -kHalfPi) x = -kPiD - x;
+  const double x2 = x * x;
+  double term = x, sum = x;
+  for (int n = 1; n <= 11; ++n) {  // Taylor series: error below 1e-18 on -pi/2..pi/2
+    term *= -x2 / static_cast<double>((2 * n) * (2 * n + 1));
+    sum += term;
+  }
+  return sum;
+}
+float Sin(float x) { return static_cast<float>(PortableSine(x)); }
+float Cos(float x) { return static_cast<float>(PortableSine(static_cast<double>(x) + 1.5707963267948966)); }
+
 // A direction `angle` radians away from straight down, turned towards `side`
 // (-1 the figure's left half of the picture, +1 the right).
-Vec2 LimbDirection(float angle, float side) { return {side * std::sin(angle), -std::cos(angle)}; }
+Vec2 LimbDirection(float angle, float side) { return {side * Sin(angle), -Cos(angle)}; }
 
 enum class Look { kSkin, kShirt, kTrousers, kShoes, kHair, kEyes };
 
@@ -45,19 +67,19 @@ struct Pose {
 
 Pose DancePose(double seconds) {
   float phase = static_cast<float>(2.0 * kPi * std::fmod(seconds / kPerformerLoopSeconds, 1.0));
-  float sway = 0.035f * std::sin(phase);
-  float dip = 0.5f + 0.5f * std::cos(2.0f * phase);  // knees bend twice per loop
-  float lean = 0.035f * std::sin(phase + 0.5f);
+  float sway = 0.035f * Sin(phase);
+  float dip = 0.5f + 0.5f * Cos(2.0f * phase);  // knees bend twice per loop
+  float lean = 0.035f * Sin(phase + 0.5f);
   Pose p;
   p.hip = {sway, 0.455f - 0.03f * dip};
   p.chest = p.hip + Vec2{lean, 0.23f};
-  p.head = p.chest + Vec2{lean * 0.4f + 0.012f * std::sin(2.0f * phase), 0.135f};
-  p.headTilt = 0.01f * std::sin(2.0f * phase);
+  p.head = p.chest + Vec2{lean * 0.4f + 0.012f * Sin(2.0f * phase), 0.135f};
+  p.headTilt = 0.01f * Sin(2.0f * phase);
   // Left arm waves overhead, right arm swings low.
-  p.left = {2.35f + 0.3f * std::sin(2.0f * phase), 2.8f + 0.55f * std::sin(3.0f * phase)};
-  p.right = {0.45f + 0.4f * std::sin(phase), 1.05f + 0.35f * std::sin(phase + 1.0f)};
-  p.footLeft = {-0.1f + 0.015f * std::sin(phase), 0.035f + 0.06f * std::max(0.0f, std::sin(phase))};
-  p.footRight = {0.1f + 0.015f * std::sin(phase), 0.035f + 0.06f * std::max(0.0f, -std::sin(phase))};
+  p.left = {2.35f + 0.3f * Sin(2.0f * phase), 2.8f + 0.55f * Sin(3.0f * phase)};
+  p.right = {0.45f + 0.4f * Sin(phase), 1.05f + 0.35f * Sin(phase + 1.0f)};
+  p.footLeft = {-0.1f + 0.015f * Sin(phase), 0.035f + 0.06f * std::max(0.0f, Sin(phase))};
+  p.footRight = {0.1f + 0.015f * Sin(phase), 0.035f + 0.06f * std::max(0.0f, -Sin(phase))};
   return p;
 }
 
@@ -135,15 +157,15 @@ Rgb Shade(Look look, float along, float across, float depth) {
   switch (look) {
     case Look::kSkin: c = {0.87f, 0.64f, 0.5f}; break;
     case Look::kShirt: {
-      bool stripe = std::sin(along * (2.0f * kPi / 0.045f)) > 0.0f;
+      bool stripe = Sin(along * (2.0f * kPi / 0.045f)) > 0.0f;
       c = stripe ? Rgb{0.85f, 0.16f, 0.2f} : Rgb{0.95f, 0.9f, 0.78f};
       // Fine dots on the cream stripes.
-      float dots = std::sin(along * 420.0f) * std::sin(across * 420.0f);
+      float dots = Sin(along * 420.0f) * Sin(across * 420.0f);
       if (!stripe && dots > 0.7f) c = {0.2f, 0.35f, 0.75f};
       break;
     }
     case Look::kTrousers: {
-      float weave = 0.85f + 0.15f * std::sin((along + across) * 900.0f);
+      float weave = 0.85f + 0.15f * Sin((along + across) * 900.0f);
       c = {0.16f * weave, 0.24f * weave, 0.46f * weave};
       break;
     }
