@@ -2,7 +2,8 @@
 # Cross-builds the Windows x64 plugin and kyxhost.exe with mingw-w64 into
 # build-windows/: plugins/KyxMoonpearl.dll, bin/kyxhost.exe, and the archive
 # KyxMoonpearl-<version>-windows-x64.zip (cpack). Installs what it needs
-# (mingw-w64 with posix threads, wine and Xvfb for the tests).
+# (mingw-w64 with posix threads, wine and Xvfb for the tests); with
+# --install-only it stops there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-windows
@@ -20,6 +21,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y --no-install-recommends "${missing[@]}" ||
     { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends "${missing[@]}"; }
 fi
+
+[ "${1:-}" = "--install-only" ] && exit 0
 
 scripts/build-glew-windows.sh "$build/glew"
 

@@ -61,6 +61,7 @@ step() {  # step NAME COMMAND...: runs and records the time
 
 mkdir -p "$win"
 rm -f "$win/timings"
+step packages scripts/build-windows.sh --install-only
 step glew scripts/build-glew-windows.sh "$win/glew"
 step windows-build scripts/build-windows.sh
 
@@ -96,7 +97,7 @@ ls -l "$win/plugins/KyxMoonpearl.dll" "$win/package/KyxMoonpearl.dll"
 echo "== kyxhost.exe under wine"
 rm -rf "$frames"
 mkdir -p "$frames"
-step wine-total xvfb-run -a -s "-screen 0 1024x768x24" "$0" --under-x
+step wine-total xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/test-windows.sh" --under-x
 cat "$win"/render-*-windows.txt | tail -n 2
 
 echo "== the Linux library, same input and settings"
