@@ -115,6 +115,15 @@ void GlProgram::SetInt(const char* name, int v) {
   glUniform1i(glGetUniformLocation(program_, name), v);
 }
 
+void AssignMainSamplerUnits(GlProgram& program) {
+  const std::pair<const char*, int> units[] = {
+      {"inputTexture", 0}, {"maskField", 1},  {"motionField", 3}, {"preTex", 4},
+      {"physField", 5},    {"revealField", 6}, {"stateTex", 8},    {"echoTex0", 9},
+      {"echoTex1", 10},    {"echoTex2", 11},  {"echoTex3", 12},   {"inertiaField", 15},
+      {"brandTex", 13},    {"brandLogo", 14}};
+  for (const auto& [name, unit] : units) program.SetInt(name, unit);
+}
+
 GlTexture::GlTexture(int width, int height, const std::vector<float>& rgba, bool linear) {
   glActiveTexture(kScratchUnit);
   glGenTextures(1, &texture_);

@@ -46,6 +46,10 @@ class GlProgram {
   std::string log_;
 };
 
+// Points every sampler of an assembled main program at the texture unit the
+// frame pipeline binds it to.
+void AssignMainSamplerUnits(GlProgram& program);
+
 // An RGBA32F texture filled from w*h*4 floats, clamp-to-edge.
 class GlTexture {
  public:

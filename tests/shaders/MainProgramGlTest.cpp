@@ -36,16 +36,7 @@ class MainProgramTest : public ::testing::Test {
   }
 };
 
-// Points every sampler of the main program at its own texture unit, the way
-// the frame pipeline binds them.
-void AssignSamplerUnits(GlProgram& program) {
-  const std::pair<const char*, int> units[] = {
-      {"inputTexture", 0}, {"maskField", 1},  {"motionField", 3}, {"preTex", 4},
-      {"physField", 5},    {"revealField", 6}, {"stateTex", 8},    {"echoTex0", 9},
-      {"echoTex1", 10},    {"echoTex2", 11},  {"echoTex3", 12},   {"inertiaField", 15},
-      {"brandTex", 13},    {"brandLogo", 14}};
-  for (const auto& [name, unit] : units) program.SetInt(name, unit);
-}
+using kyxtest::AssignMainSamplerUnits;
 
 std::vector<float> Filled(int texels, float r, float g, float b, float a) {
   std::vector<float> data;
@@ -59,25 +50,39 @@ TEST_F(MainProgramTest, MoonpearlMainProgramLinks) {
 }
 
 // Every template block must compile when its define is on, and reference
-// nothing it does not need when off.
+// nothing it does not need when off. Each program declares only the
+// parameters the framework gives a plain effect assembled with those flags:
+// the motion group only with the reveal, Studio_3D only with make-3D.
 TEST_F(MainProgramTest, EveryTemplateBlockCompiles) {
+  const std::vector<std::string> motionGroup = {"Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay"};
+  const std::vector<std::string> common = {"Debris",      "Collide", "Ground", "Material",    "Edge_Smooth",
+                                           "Inertia",     "Scope",   "Mask_Source", "Luma_Key", "Render_Scale"};
+  const auto join = [](std::initializer_list<std::vector<std::string>> lists) {
+    std::vector<std::string> names;
+    for (const auto& list : lists) names.insert(names.end(), list.begin(), list.end());
+    return names;
+  };
   struct Case {
     const char* what;
     kyx::AssemblyFlags flags;
-    std::vector<std::string> extra;
+    std::vector<std::string> parameters;
   };
   const Case cases[] = {
-      {"all off", {false, false, false, false}, {}},
-      {"generic inertia", {true, false, false, false}, {}},
-      {"make 3D", {false, true, false, false}, {"Studio_3D"}},
-      {"motion reveal", {false, false, true, false}, {}},
-      {"brand", {false, false, false, true}, {}},
-      {"all on", {true, true, true, true}, {"Studio_3D"}},
+      {"all off", {false, false, false, false}, common},
+      {"generic inertia", {true, false, false, false}, common},
+      {"make 3D", {false, true, false, false}, join({{"Studio_3D"}, common})},
+      {"motion reveal", {false, false, true, false}, join({motionGroup, common})},
+      {"brand", {false, false, false, true}, common},
+      {"all on", {true, true, true, true}, join({motionGroup, {"Studio_3D"}, common})},
   };
   const std::string effect = "void main() { fragColor = safePM( srcPM( i_uv / maxUV ) ); }\n";
   for (const Case& c : cases) {
-    auto program = Compile(kyx::AssembleMainText(effect, c.flags), c.extra);
-    EXPECT_TRUE(program->ok()) << c.what << "\n" << program->log();
+    std::string declarations;
+    for (const std::string& name : c.parameters) declarations += "uniform float " + name + ";\n";
+    const std::string fragment = std::string(kyx::ShaderSource("sdk_fragment_header.glsl")) + declarations +
+                                 kyx::AssembleMainText(effect, c.flags);
+    GlProgram program(kyx::ShaderSource("sdk_effect_vertex.glsl"), fragment);
+    EXPECT_TRUE(program.ok()) << c.what << "\n" << program.log();
   }
 }
 
@@ -117,7 +122,7 @@ class TemplateBlocksTest : public MainProgramTest {
     program_ = Compile(kyx::AssembleMainText(
         "void main() { fragColor = vec4( i_uv / maxUV, 0.25, 1.0 ); }\n", flags));
     ASSERT_TRUE(program_->ok()) << program_->log();
-    AssignSamplerUnits(*program_);
+    AssignMainSamplerUnits(*program_);
     program_->SetVec2("maxUV", 1.0f, 1.0f);
     program_->SetVec2("resolution", kSize, kSize);
   }
@@ -212,7 +217,7 @@ class MoonpearlDrawTest : public MainProgramTest {
     if (IsSkipped()) return;
     program_ = Compile(kyx::AssembleMainText(kyx::ShaderSource("moonpearl.glsl"), MoonpearlFlags()));
     ASSERT_TRUE(program_->ok()) << program_->log();
-    AssignSamplerUnits(*program_);
+    AssignMainSamplerUnits(*program_);
     const std::pair<const char*, float> defaults[] = {
         {"Orb_X", 0.5f},       {"Orb_Y", 0.5f},     {"Radius", 0.48f},      {"Refraction", 0.6f},
         {"Liquid", 0.85f},     {"Speed", 0.5f},     {"Rim", 0.7f},          {"Hue", 0.6f},

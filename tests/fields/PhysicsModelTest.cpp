@@ -1,0 +1,137 @@
+// The physics pass against a processor model of its step, every texel and
+// every channel of both stages, on a small field with structure to track.
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "models/PhysicsModel.h"
+#include "tests/fields/PassHarness.h"
+
+namespace fieldtest {
+namespace {
+
+using model::Grid;
+using model::V4;
+
+Image ToImage(const Grid& grid) {
+  Image image(grid.width(), grid.height());
+  for (int y = 0; y < grid.height(); ++y)
+    for (int x = 0; x < grid.width(); ++x) {
+      const V4& v = grid.at(x, y);
+      image.at(x, y) = {float(v.r), float(v.g), float(v.b), float(v.a)};
+    }
+  return image;
+}
+
+Grid ToGrid(const Image& image) {
+  Grid grid(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const Texel& t = image.at(x, y);
+      grid.at(x, y) = {t.r, t.g, t.b, t.a};
+    }
+  return grid;
+}
+
+// The one place that knows how the program is driven: both stages drawn from
+// the same three half-float fields, as the frame pipeline draws them.
+model::PhysicsOutputs RunPhysicsProgram(const model::PhysicsInputs& in) {
+  const int w = in.field.width(), h = in.field.height();
+  Target field(ToImage(in.field), Format::kRgba16F);
+  Target phys(ToImage(in.phys), Format::kRgba16F);
+  Target spring(ToImage(in.spring), Format::kRgba16F);
+  Target springOut(w, h, Format::kRgba16F);
+  Target physOut(w, h, Format::kRgba16F);
+  Pass pass("physics.glsl");
+  for (int stage = 0; stage < 2; ++stage) {
+    pass.Texture("fieldTex", 0, field)
+        .Texture("physTex", 1, phys)
+        .Texture("physVTex", 2, spring)
+        .Set("fieldTexel", float(in.texel.x), float(in.texel.y))
+        .Set("dt", float(in.dt))
+        .Set("warm", float(in.warm))
+        .Set("inertia", float(in.inertia))
+        .Set("stage", float(stage));
+    pass.Draw(stage == 0 ? springOut : physOut);
+  }
+  return {ToGrid(springOut.Read()), ToGrid(physOut.Read())};
+}
+
+constexpr int kW = 8;
+constexpr int kH = 6;
+
+// Fields with structure of every strength: steep and gentle slopes of the
+// signal, old signals from barely to strongly different, velocities and
+// displacements from small to beyond the limits. Values are stored as the
+// half-float targets hold them.
+model::PhysicsInputs Fixture(double dt, double warm, double inertia) {
+  model::PhysicsInputs in;
+  in.field = Grid(kW, kH);
+  in.phys = Grid(kW, kH);
+  in.spring = Grid(kW, kH);
+  in.texel = {1.0 / kW, 1.0 / kH};
+  in.dt = dt;
+  in.warm = warm;
+  in.inertia = inertia;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const double r = std::hypot(x - 3.2, (y - 2.4) * 1.3);
+      const double body = 1.0 / (1.0 + std::exp(1.6 * (r - 2.2)));
+      const double luma = 0.5 + 0.4 * std::sin(0.9 * x + 1.7 * y);
+      const double lag = 1e-3 * std::pow(10.0, 1.5 * x / (kW - 1)) * std::sin(2.1 * x - 1.3 * y + 0.5);
+      V4 f{body > 0.5 ? 1.0 : 0.0, body, 0.8 * body, luma};
+      V4 p{1.4 * std::sin(0.7 * x + 0.3 * y) + (x == 6 && y == 1 ? 9.0 : 0.0),
+           0.8 * std::cos(0.5 * x - 0.9 * y), 0.085 * std::sin(1.1 * x + 2.3 * y),
+           0.07 * std::cos(0.6 * x + 1.4 * y)};
+      V4 s{1.2 * std::cos(0.8 * x - 0.4 * y), 0.9 * std::sin(0.3 * x + 1.2 * y), body - lag,
+           luma + 2.0 * lag * std::cos(1.7 * y)};
+      for (V4* v : {&f, &p, &s})
+        *v = {model::ToHalf(v->r), model::ToHalf(v->g), model::ToHalf(v->b), model::ToHalf(v->a)};
+      in.field.at(x, y) = f;
+      in.phys.at(x, y) = p;
+      in.spring.at(x, y) = s;
+    }
+  }
+  return in;
+}
+
+struct Case {
+  const char* name;
+  double dt, warm, inertia;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+const Case kCases[] = {
+    {"SixtyFramesPerSecond", 1.0 / 60.0, 1.0, 1.0},
+    {"SlowFramesStrongInertia", 1.0 / 24.0, 1.0, 1.7},
+    {"FastFramesNoInertia", 1.0 / 240.0, 1.0, 0.0},
+    {"WarmingUp", 1.0 / 60.0, 0.0, 1.0},
+};
+
+class PhysicsModelTest : public GlTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(PhysicsModelTest, EveryTexelMatchesTheModel) {
+  const model::PhysicsInputs in = Fixture(GetParam().dt, GetParam().warm, GetParam().inertia);
+  const model::PhysicsOutputs expected = model::PhysicsStep(in);
+  const model::PhysicsOutputs actual = RunPhysicsProgram(in);
+  const char* channels = "rgba";
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < 4; ++c) {
+        for (const auto& [what, want, got] : {std::tuple{"spring", &expected.spring, &actual.spring},
+                                              std::tuple{"physics", &expected.phys, &actual.phys}}) {
+          const double e = want->at(x, y)[c];
+          // The target stores half floats; the program works in single precision.
+          const double tolerance = model::HalfSpacing(e) + 2e-5 * (1.0 + std::abs(e));
+          EXPECT_NEAR(got->at(x, y)[c], e, tolerance)
+              << what << " field, texel " << x << "," << y << " channel " << channels[c];
+        }
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhysicsModelTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fieldtest
