@@ -58,13 +58,16 @@ model::PhysicsOutputs RunPhysicsProgram(const model::PhysicsInputs& in) {
   return {ToGrid(springOut.Read()), ToGrid(physOut.Read())};
 }
 
-constexpr int kW = 8;
-constexpr int kH = 6;
+constexpr int kW = 12;
+constexpr int kH = 8;
 
-// Fields with structure of every strength: steep and gentle slopes of the
-// signal, old signals from barely to strongly different, velocities and
-// displacements from small to beyond the limits. Values are stored as the
-// half-float targets hold them.
+// Fields with structure of every strength, so that each step of the pass
+// matters somewhere: the signal's contrast grows to the right (the window's
+// structure runs from untrackable to fully trusted), the old signal's lag
+// grows upwards (flows from below the noise floor to beyond the clamp),
+// velocities are gentle in the lower half and rough in the upper, and
+// displacements reach past the limit. Values are stored as the half-float
+// targets hold them.
 model::PhysicsInputs Fixture(double dt, double warm, double inertia) {
   model::PhysicsInputs in;
   in.field = Grid(kW, kH);
@@ -76,14 +79,15 @@ model::PhysicsInputs Fixture(double dt, double warm, double inertia) {
   in.inertia = inertia;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      const double r = std::hypot(x - 3.2, (y - 2.4) * 1.3);
-      const double body = 1.0 / (1.0 + std::exp(1.6 * (r - 2.2)));
-      const double luma = 0.5 + 0.4 * std::sin(0.9 * x + 1.7 * y);
-      const double lag = 1e-3 * std::pow(10.0, 1.5 * x / (kW - 1)) * std::sin(2.1 * x - 1.3 * y + 0.5);
+      const double contrast = 0.2 + 3.0 * x / (kW - 1);
+      const double body = 0.5 + 0.5 * contrast * std::sin(1.9 * x + 0.4) * std::cos(1.7 * y - 0.5);
+      const double luma = 0.5 + 0.5 * contrast * std::cos(2.3 * x - 1.1 * y);
+      const double lag = 1e-3 * std::pow(10.0, 3.0 * y / (kH - 1)) * std::sin(2.1 * x - 1.3 * y + 0.5);
+      const double rough = y >= kH / 2 ? 1.0 : 0.0;
       V4 f{body > 0.5 ? 1.0 : 0.0, body, 0.8 * body, luma};
-      V4 p{1.4 * std::sin(0.7 * x + 0.3 * y) + (x == 6 && y == 1 ? 9.0 : 0.0),
-           0.8 * std::cos(0.5 * x - 0.9 * y), 0.085 * std::sin(1.1 * x + 2.3 * y),
-           0.07 * std::cos(0.6 * x + 1.4 * y)};
+      V4 p{0.3 * std::sin(0.7 * x + 0.3 * y) + rough * 1.4 * std::sin(2.7 * x),
+           0.2 * std::cos(0.5 * x - 0.9 * y) + rough * 0.9 * std::cos(1.9 * x + y),
+           0.085 * std::sin(1.1 * x + 2.3 * y), 0.07 * std::cos(0.6 * x + 1.4 * y)};
       V4 s{1.2 * std::cos(0.8 * x - 0.4 * y), 0.9 * std::sin(0.3 * x + 1.2 * y), body - lag,
            luma + 2.0 * lag * std::cos(1.7 * y)};
       for (V4* v : {&f, &p, &s})
