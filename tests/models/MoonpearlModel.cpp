@@ -30,20 +30,21 @@ V2 LowPassedDisplacement(const LibraryScene& s, V2 uv0) {
 
 }  // namespace
 
+V2 GenericInertiaShift(const LibraryScene& s, V2 uv0, double inertia) {
+  if (inertia <= 0) return {};
+  V2 Dm = LowPassedDisplacement(s, uv0);
+  const double dl = Length(Dm);
+  if (dl > 0.02) Dm = Dm * (0.02 / dl);
+  return Dm * (Smoothstep(0.0015, 0.005, dl) * inertia);
+}
+
 V4 MoonpearlPixel(const MoonpearlScene& scene, int px, int py) {
   const LibraryScene& s = scene.library;
   const MoonpearlParameters& m = scene.params;
   const V2 iuv = V2{(px + 0.5) / s.resolution.x, (py + 0.5) / s.resolution.y} * s.maxUV;
   const V2 uv0{iuv.x / s.maxUV.x, iuv.y / s.maxUV.y};
 
-  V2 fxUV = iuv;
-  if (m.inertia > 0) {
-    V2 Dm = LowPassedDisplacement(s, uv0);
-    const double dl = Length(Dm);
-    if (dl > 0.02) Dm = Dm * (0.02 / dl);
-    Dm = Dm * Smoothstep(0.0015, 0.005, dl);
-    fxUV = iuv - Dm * m.inertia * s.maxUV;
-  }
+  const V2 fxUV = iuv - GenericInertiaShift(s, uv0, m.inertia) * s.maxUV;
 
   // The effect, at its displaced picture coordinate.
   const V2 uv{fxUV.x / s.maxUV.x, fxUV.y / s.maxUV.y};

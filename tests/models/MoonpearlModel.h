@@ -19,6 +19,11 @@ struct MoonpearlScene {
   MoonpearlParameters params;
 };
 
+// What the generic inertia block subtracts from the picture coordinate uv0
+// (the nine-tap low-pass computed in place, limited, faded out at rest,
+// times Inertia).
+V2 GenericInertiaShift(const LibraryScene& s, V2 uv0, double inertia);
+
 // The premultiplied colour of output pixel (x, y) (pixel centres; the output
 // is library.resolution in size).
 V4 MoonpearlPixel(const MoonpearlScene& scene, int x, int y);

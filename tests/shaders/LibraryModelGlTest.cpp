@@ -75,12 +75,16 @@ TEST_F(LibraryModelTest, HashesAndNoisesMatchTheModel) {
                     {model::Hash11(px), model::Hash21(px, py), h2[0], h2[1]}, kHashTolerance});
     rows.push_back({"vec4( hash32( " + at + " ), hash11( " + at + ".y ) )", {h3[0], h3[1], h3[2], model::Hash11(py)},
                     kHashTolerance});
-    // Noise values blend hashes of lattice points, so they carry the hashes' precision.
-    rows.push_back({"vec4( vnoise( " + at + " ), fbm2( " + at + " ), fbm3( vec3( " + at + ", 0.7 ) ), fbm3( vec3( " +
-                        at + ".yx * 0.3, -1.9 ) ) )",
-                    {model::ValueNoise(px, py), model::Fbm2(px, py), model::Fbm3(px, py, 0.7f),
-                     model::Fbm3(float(py * 0.3), float(px * 0.3), -1.9f)},
+    // Value noise blends hashes of lattice points, so it carries the hashes' precision.
+    rows.push_back({"vec4( vnoise( " + at + " ), fbm2( " + at + " ), vnoise( " + at + ".yx * 3.7 ), fbm2( " + at +
+                        " * 0.21 ) )",
+                    {model::ValueNoise(px, py), model::Fbm2(px, py), model::ValueNoise(py * 3.7f, px * 3.7f),
+                     model::Fbm2(px * 0.21f, py * 0.21f)},
                     kHashTolerance});
+    // Simplex noise has no hash: single-precision arithmetic over four octaves.
+    rows.push_back({"vec4( fbm3( vec3( " + at + ", 0.7 ) ), fbm3( vec3( " + at + ".yx * 0.3, -1.9 ) ), 0.0, 0.0 )",
+                    {model::Fbm3(px, py, 0.7f), model::Fbm3(float(py * 0.3), float(px * 0.3), -1.9f), 0.0f, 0.0f},
+                    2e-4f});
   }
   ExpectModel(rows);
 }

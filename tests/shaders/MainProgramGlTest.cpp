@@ -1,7 +1,9 @@
 // Whole assembled programs, compiled and drawn the way the host layer does.
 #include "framework/ShaderAssembly.h"
+#include "models/MoonpearlModel.h"
 #include "shaders/ShaderResources.h"
 #include "tests/shaders/GlProbe.h"
+#include "tests/shaders/ModelTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,38 @@ TEST_F(TemplateBlocksTest, GenericInertiaShiftsTheEffectAgainstTheDisplacement) 
         EXPECT_NEAR(px[1], (y + 0.5f) / kSize - c.shiftY, 1e-5f) << c.what << " at " << x << "," << y;
       }
     }
+  }
+}
+
+// The in-place low-pass against the model, over a displacement field that
+// changes within the disc of taps, on a picture twice as wide as high.
+TEST_F(TemplateBlocksTest, GenericInertiaLowPassMatchesTheModel) {
+  model::Grid phys(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      phys.at(x, y) = {0.0, 0.0, 0.03 * std::sin(2.1 * x + 0.7 * y), 0.02 * std::cos(1.3 * x - 1.9 * y)};
+  phys = kyxtest::FloatExact(phys);
+  const model::Grid none(1, 1);
+  const GlTexture physTexture = kyxtest::TextureOf(phys);
+  GlTexture reveal(1, 1, Filled(1, 0, 0, 0, 1), false);
+  physTexture.Bind(*program_, "physField", 5);
+  reveal.Bind(*program_, "revealField", 6);
+  program_->SetFloat("Motion_Mode", 0.0f);
+  program_->SetFloat("fxInertiaPre", 0.0f);
+  program_->SetVec2("resolution", 2.0f * kSize, kSize);
+  const model::LibraryScene scene{&none, {1, 1}, &none, {1.0 / 32, 1.0 / 32}, &phys, {2.0 * kSize, kSize}, 0.0};
+  for (double inertia : {0.7, 1.6}) {
+    program_->SetFloat("Inertia", float(inertia));
+    const FloatImage image = Run();
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const model::V2 uv{(x + 0.5) / kSize, (y + 0.5) / kSize};
+        const model::V2 shift = model::GenericInertiaShift(scene, uv, inertia);
+        const auto px = image.At(x, y);
+        // Bilinear reads and the read position in single precision.
+        EXPECT_NEAR(px[0], uv.x - shift.x, 2e-6) << "Inertia " << inertia << " at " << x << "," << y;
+        EXPECT_NEAR(px[1], uv.y - shift.y, 2e-6) << "Inertia " << inertia << " at " << x << "," << y;
+      }
   }
 }
 
