@@ -145,8 +145,10 @@ TEST_F(LibraryModelTest, FieldFunctionsMatchTheModel) {
     return 2e-4f + t;
   };
   constexpr float kTolerance = 2e-4f;
-  for (int i = 0; i < 9; ++i) {
-    const V2 uv{0.08 + 0.105 * i, 0.18 + 0.07 * i};
+  // A diagonal through the body, and two points where the clear coat shines.
+  std::vector<V2> positions = {{0.4625, 0.5625}, {0.4875, 0.5375}};
+  for (int i = 0; i < 9; ++i) positions.push_back({0.08 + 0.105 * i, 0.18 + 0.07 * i});
+  for (const V2& uv : positions) {
     const std::string at = "( " + Vec2(uv) + " + probeZero )";
     for (int pair = 0; pair < 2; ++pair) {
       const V2 a = model::FieldGrad(scene, uv, 2 * pair), b = model::FieldGrad(scene, uv, 2 * pair + 1);
