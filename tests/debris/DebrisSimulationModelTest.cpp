@@ -74,7 +74,7 @@ PieceState Live(const kyx::DebrisMaterial& m, float x, float y, float vx, float 
   return p;
 }
 
-// Twenty live pieces, one for each path of the live update; the other 76 are
+// Twenty-one live pieces, one for each path of the live update; the other 75 are
 // dead and try to be born.
 DebrisState LivePieces(const kyx::DebrisMaterial& m) {
   DebrisState s{};
@@ -114,6 +114,7 @@ DebrisState LivePieces(const kyx::DebrisMaterial& m) {
   s[18].s1.g = 0.04f;
   s[19] = Live(m, 1.19f, 0.5f, 0.5f, 0.0f, 0.8f);  // leaves right (when nothing collides)
   s[19].s1.g = 0.0f;
+  s[20] = Live(m, 0.72f, 0.35f, 0.8f, 0.0f, 1.0f - 0.09f / m.mLife);  // just old enough to collide
   return s;
 }
 
