@@ -23,7 +23,7 @@ TEST_F(MemoryGlTest, TempoPhaseAndBeatClockArriveInTheMainProgram) {
   // A wrap counts only when the phase drops by more than half a bar.
   const Beat beats[] = {{128.0f, 0.9f, 0.9f}, {128.0f, 0.95f, 0.95f}, {128.0f, 0.02f, 1.02f},
                         {96.0f, 0.6f, 1.6f},  {96.0f, 0.2f, 1.2f},    {96.0f, 0.75f, 1.75f},
-                        {96.0f, 0.1f, 2.1f}};
+                        {96.0f, 0.3f, 1.3f},  {96.0f, 0.95f, 1.95f},  {96.0f, 0.1f, 2.1f}};
   int frame = 1;
   for (const Beat& b : beats) {
     SCOPED_TRACE(b.phase);

@@ -241,8 +241,8 @@ Vec4 ShadeDebrisPixel(float u, float v, const RenderInputs& in) {
       V3 col = alb * ((0.34f + 0.8f * dif) * backside) + env * alb * 0.45f + floorBounce * alb;
       col = Mix(col, col * 0.55f, thick);
       if (shiny) {
-        const float spec = std::pow(std::max(Dot(Reflect(kLight * -1.0f, n), kView), 0.0f), 40.0f);
-        col = col + V3{0.8f, 0.8f, 0.8f} * spec;
+        const float highlight = std::pow(std::max(Dot(Reflect(kLight * -1.0f, n), kView), 0.0f), 40.0f);
+        col = col + V3{0.8f, 0.8f, 0.8f} * highlight;
       }
       c = {std::min(col.x, 1.0f) * c.w, std::min(col.y, 1.0f) * c.w, std::min(col.z, 1.0f) * c.w, c.w};
     }
