@@ -49,6 +49,8 @@ class Plugin : public CFFGLPlugin {
   void SendParameterUniforms(ffglex::FFGLShader& shader);
 
   ffglex::FFGLShader& MainShader() { return mainShader_; }
+  // The effect's assembled fragment text, as InitGL compiles it after the preamble.
+  const std::string& FragmentText() const { return fragmentText_; }
   const ffglex::FFGLScreenQuad& Quad() const { return quad_; }
   const kyx::FrameClock& Clock() const { return clock_; }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "debris/DebrisMaterials.h"
 
@@ -50,6 +52,55 @@ TEST(DebrisMaterials, TableHoldsTheDocumentedValues) {
       {"Digital mLife", 9, &DebrisMaterial::mLife, 1.2f},
   };
   for (const FieldCase& c : cases) EXPECT_EQ(kDebrisMaterials[c.row].*c.field, c.expected) << c.label;
+}
+
+// The whole table, field by field in record order, one column per row
+// ("Fragment" .. "Digital"); mShape is compared as the integer it holds.
+TEST(DebrisMaterials, EveryValueOfTheTable) {
+  struct FieldRow {
+    const char* name;
+    float values[10];
+  };
+  const FieldRow table[] = {
+      {"mG", {0.03f, 4.9f, 4.9f, 4.9f, 4.9f, -0.9f, 0.0f, 2.2f, 4.9f, 3.0f}},
+      {"mTau", {0.3f, 2.5f, 0.09f, 1.5f, 0.9f, 0.45f, 0.35f, 0.7f, 0.22f, 0.6f}},
+      {"mInherit", {2.0f, 1.2f, 1.4f, 1.3f, 0.9f, 0.8f, 0.7f, 1.6f, 1.1f, 1.0f}},
+      {"mPop", {0.13f, 0.35f, 0.2f, 0.45f, 0.15f, 0.1f, 0.08f, 0.3f, 0.15f, 0.12f}},
+      {"mSpin", {3.5f, 6.0f, 1.5f, 0.0f, 0.0f, 0.8f, 0.0f, 0.0f, 0.0f, 0.0f}},
+      {"mFlutA", {0.0f, 0.0f, 0.28f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+      {"mFlutW", {0.0f, 0.0f, 5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+      {"mStretch", {0.0f, 0.0f, 0.0f, 0.12f, 0.25f, 0.0f, 0.0f, 0.35f, 0.05f, 0.0f}},
+      {"mExpand", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.2f, 0.0f, 0.0f, 0.0f, 0.0f}},
+      {"mTwinkle", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.3f, 0.0f, 0.0f}},
+      {"mAdditive", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f}},
+      {"mLife", {1.8f, 2.2f, 3.0f, 1.4f, 1.6f, 2.0f, 1.0f, 0.9f, 1.6f, 1.2f}},
+      {"mSizeMin", {0.012f, 0.012f, 0.016f, 0.004f, 0.008f, 0.02f, 0.006f, 0.004f, 0.003f, 0.008f}},
+      {"mSizeMax", {0.034f, 0.03f, 0.032f, 0.012f, 0.022f, 0.045f, 0.016f, 0.01f, 0.007f, 0.02f}},
+      {"mSpawn", {1.0f, 1.0f, 1.0f, 2.2f, 1.0f, 1.2f, 1.6f, 2.0f, 3.0f, 1.2f}},
+      {"mDrip", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+      {"mQuant", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mTurb", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.05f, 0.0f, 0.02f, 0.0f}},
+      {"mShape", {0.0f, 1.0f, 2.0f, 3.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f}},
+      {"mSizeBy", {0.3f, 1.0f, 0.5f, -1.0f, -0.5f, 1.0f, 0.0f, -0.3f, 0.0f, 0.5f}},
+      {"mRest", {0.25f, 0.45f, 0.1f, 0.05f, 0.0f, 0.0f, 0.0f, 0.5f, 0.2f, 0.3f}},
+      {"mFric", {0.4f, 0.3f, 0.6f, 0.25f, 0.9f, 0.05f, 0.0f, 0.2f, 0.5f, 0.3f}},
+      {"collideScale", {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f}},
+  };
+  static_assert(sizeof table / sizeof table[0] == 23, "one line per field");
+  for (int field = 0; field < 23; ++field) {
+    for (int row = 0; row < 10; ++row) {
+      const char* record = reinterpret_cast<const char*>(&kDebrisMaterials[row]) + field * 4;
+      float actual = 0.0f;
+      if (field == 18) {
+        std::int32_t shape = 0;
+        std::memcpy(&shape, record, 4);
+        actual = static_cast<float>(shape);
+      } else {
+        std::memcpy(&actual, record, 4);
+      }
+      EXPECT_EQ(actual, table[field].values[row]) << table[field].name << ", row " << row;
+    }
+  }
 }
 
 TEST(DebrisMaterials, ShapesAndTheOnlyDrippingAndNonCollidingRows) {

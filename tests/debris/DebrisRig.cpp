@@ -122,12 +122,19 @@ bool DebrisRig::Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight,
   return true;
 }
 
+void DebrisRig::UseFloatPictures() {
+  pictureFormat_ = GL_RGBA32F;
+  fx_.Make(fx_.width, fx_.height, pictureFormat_);
+  for (RenderTarget& atlas : atlasCopies_) atlas.Make(kAtlasWidth, kAtlasHeight, pictureFormat_);
+}
+
 void DebrisRig::SetEffectOutput(const Picture& premultiplied) {
   const std::vector<unsigned char> bytes = ToBytes(premultiplied);
+  const void* pixels = pictureFormat_ == GL_RGBA8 ? static_cast<const void*>(bytes.data()) : premultiplied.pixels.data();
   if (premultiplied.width != fx_.width || premultiplied.height != fx_.height)
-    fx_.Make(premultiplied.width, premultiplied.height, GL_RGBA8, bytes.data());
+    fx_.Make(premultiplied.width, premultiplied.height, pictureFormat_, pixels);
   else
-    fx_.Upload(bytes.data());
+    fx_.Upload(pixels);
 }
 
 void DebrisRig::SetMaskField(const Picture& field) { UploadField(mask_, field); }
@@ -272,6 +279,10 @@ void DebrisRig::WriteState(const DebrisState& s) {
 Picture DebrisRig::ReadAtlas() const { return ReadPicture(atlasCopies_[index_]); }
 
 void DebrisRig::WriteAtlas(const Picture& atlas) {
+  if (pictureFormat_ != GL_RGBA8) {
+    atlasCopies_[index_].Upload(atlas.pixels.data());
+    return;
+  }
   const std::vector<unsigned char> bytes = ToBytes(atlas);
   atlasCopies_[index_].Upload(bytes.data());
 }

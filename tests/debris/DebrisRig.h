@@ -75,6 +75,9 @@ class DebrisRig {
   void SetPhysicsField(const Picture& field);           // rg body velocity
   void SetMotionField(const Picture& field);            // r motion history
   void SetMaterial(const kyx::DebrisMaterial& material) { material_ = material; }
+  // From now on the effect output and the atlas are 32-bit float textures, so
+  // a test of the shading formulas reads them without 8-bit filtering steps.
+  void UseFloatPictures();
 
   // One debris frame: frame counter, four stage passes, atlas capture, flip.
   void Step(const FrameInputs& inputs);
@@ -109,6 +112,7 @@ class DebrisRig {
   RenderTarget fx_, mask_, phys_, motion_;
   RenderTarget state_[2][4];
   RenderTarget atlasCopies_[2];
+  GLenum pictureFormat_ = GL_RGBA8;
   int index_ = 0;
   unsigned frame_ = 0;
   kyx::DebrisMaterial material_ = kyx::kDebrisMaterials[0];

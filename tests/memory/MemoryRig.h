@@ -113,6 +113,11 @@ class MemoryRig {
     ADD_FAILURE() << "no parameter " << name;
   }
 
+  void SetBeatInfo(float bpm, float barPhase) {
+    ffgl::SetBeatinfoStruct beat{bpm, barPhase};
+    plugMain(ffgl::FF_SET_BEAT_INFO, ffgl::MixedPointer(&beat), handle_);
+  }
+
   // The host resizes: new viewport, new host framebuffer and input.
   void Resize(int width, int height) {
     viewport_ = {0, 0, std::uint32_t(width), std::uint32_t(height)};

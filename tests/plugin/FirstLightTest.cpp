@@ -2,11 +2,10 @@
 // paths and the context state handed back to the host.
 #include <GL/glew.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 #include "plugin/GlObjectCensus.h"
@@ -14,6 +13,10 @@
 #include "tools/kyxhost/lib/PluginLog.h"
 
 namespace {
+
+// The animation clock mode is decided once per process, at the first frame:
+// here it follows the host time, so tests set each frame's time themselves.
+const bool kDemoClock = setenv("FX_DEMO_CLOCK", "1", 1) == 0;
 
 using kyxhost::HostFramebuffer;
 using kyxhost::Image;
@@ -71,18 +74,31 @@ TEST_F(PluginTest, OutsideOneShowsTheInputAroundTheOrb) {
 }
 
 TEST_F(PluginTest, SpeedZeroFreezesTheSwirl) {
+  // The animation clock follows the host time in this executable (see
+  // kDemoClock), so each frame's animation time is chosen: the swirl moves
+  // with time x Speed and not at all at Speed 0.
   const Image picture = kyxtest::Pattern(kW, kH);
-  auto orbChange = [&](float speed) {
-    auto instance = Instantiate(kW, kH);
-    EXPECT_NE(instance, nullptr);
-    const Image first = RenderFrames(*instance, picture, 3, {{"Speed", speed}});
-    // The animation clock runs on the wall clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Image later = RenderFrames(*instance, picture, 1);
-    return kyxtest::MaxChannelDifference(first, later, kW / 2 - 16, kH / 2 - 16, kW / 2 + 16, kH / 2 + 16);
+  auto instance = Instantiate(kW, kH);
+  ASSERT_NE(instance, nullptr);
+  RenderFrames(*instance, picture, 3);
+  HostFramebuffer target(kW, kH);
+  InputTexture input(picture);
+  auto orbAt = [&](float speed, double seconds) {
+    EXPECT_EQ(instance->SetParameter("Speed", speed), ffgl::kSuccess);
+    instance->SetTime(seconds);
+    EXPECT_EQ(instance->Process(target, input), ffgl::kSuccess);
+    return target.ReadImage();
   };
-  EXPECT_EQ(orbChange(0.0f), 0);
-  EXPECT_GT(orbChange(3.0f), 8);
+  auto centreDifference = [](const Image& a, const Image& b) {
+    return kyxtest::MaxChannelDifference(a, b, kW / 2 - 16, kH / 2 - 16, kW / 2 + 16, kH / 2 + 16);
+  };
+  const Image still = orbAt(0.0f, 0.05);
+  EXPECT_EQ(centreDifference(still, orbAt(0.0f, 0.35)), 0);
+  const Image early = orbAt(1.0f, 0.6);
+  const Image late = orbAt(1.0f, 1.2);
+  EXPECT_GT(centreDifference(early, late), 8);
+  EXPECT_EQ(centreDifference(late, orbAt(2.0f, 0.6)), 0) << "the same time x Speed";
+  EXPECT_GT(centreDifference(still, orbAt(3.0f, 0.35)), 8);
 }
 
 TEST_F(PluginTest, TwoInstancesKeepTheirOwnValuesAndShareFrameworkPrograms) {

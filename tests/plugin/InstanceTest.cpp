@@ -46,16 +46,40 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   EXPECT_EQ(second.Fx().mask.maskProgram.GetGLID(), fx.mask.maskProgram.GetGLID());
 }
 
+// The animation time the main program received in the last frame (the only
+// clock uniform Moonpearl's text reads).
+float MainTimeUniform(const InProcessInstance& instance) {
+  const GLuint program = instance.Effect().MainShader().GetGLID();
+  float time = -1.0f;
+  glGetUniformfv(program, glGetUniformLocation(program, "time"), &time);
+  return time;
+}
+
 TEST_F(InstanceTest, EachInstanceRunsItsOwnClock) {
   InProcessInstance a(48, 32), b(48, 32);
   ASSERT_TRUE(a.Valid() && b.Valid());
   kyxhost::HostFramebuffer target(48, 32);
   kyxhost::InputTexture input(Opaque(48, 32));
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(a.Process(target, input), ffgl::kSuccess);
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(b.Process(target, input), ffgl::kSuccess);
-  EXPECT_EQ(a.Effect().Clock().Frame(), 5);
+  // Wall-clock mode: time counts from the object's construction and each
+  // step is the difference of two such times, the first one included.
+  auto runFrames = [&](InProcessInstance& instance, int frames) {
+    float previous = 0.0f;
+    for (int i = 1; i <= frames; ++i) {
+      ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess);
+      const kyx::FrameClock& clock = instance.Effect().Clock();
+      EXPECT_EQ(clock.Frame(), i);
+      EXPECT_EQ(MainTimeUniform(instance), clock.Time());
+      EXPECT_EQ(clock.DeltaTime(), clock.Time() - previous) << "frame " << i;
+      EXPECT_GT(clock.Time(), previous);
+      previous = clock.Time();
+    }
+  };
+  runFrames(a, 5);
+  const float aTime = a.Effect().Clock().Time();
+  runFrames(b, 2);
+  EXPECT_EQ(a.Effect().Clock().Frame(), 5) << "b's frames do not advance a";
+  EXPECT_EQ(a.Effect().Clock().Time(), aTime);
   EXPECT_EQ(b.Effect().Clock().Frame(), 2);
-  EXPECT_GT(a.Effect().Clock().Time(), 0.0f);
 }
 
 TEST_F(InstanceTest, CleanTwiceIsHarmlessAndSetUpAgainRemakesEverything) {

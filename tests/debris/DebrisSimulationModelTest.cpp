@@ -1,0 +1,224 @@
+// One debris frame on the GPU against the CPU model, every channel of every
+// plane of all 96 pieces, on small linear fields (bilinear filtering of a
+// linear field is exact up to the storage precision the model reproduces).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "DebrisGlTest.h"
+#include "DebrisModelAdapters.h"
+
+namespace kyxtest {
+namespace {
+
+using kyxmodel::Storage;
+
+constexpr int kFieldW = 12;
+constexpr int kFieldH = 8;
+constexpr int kOutW = 24;  // aspect 2.4
+constexpr int kOutH = 10;
+
+// Texture coordinates of texel centres.
+float U(int x, int w) { return (x + 0.5f) / w; }
+
+// Field values on a grid of 1/1024, which half floats hold exactly, so the
+// upload does not round them.
+float Q(float v) { return std::round(v * 1024.0f) / 1024.0f; }
+
+struct Fields {
+  Picture mask, phys, motion, fx;
+};
+
+// A body on the right half (coverage 1 for u > 0.5) whose wide blur rises to
+// the right and upwards, moving right and down faster towards its right side;
+// motion history grows upwards; the effect output is faint on the left.
+Fields MovingBody() {
+  Fields f;
+  f.mask = Picture::Filled(kFieldW, kFieldH, Rgba{});
+  f.phys = f.mask;
+  f.motion = f.mask;
+  for (int y = 0; y < kFieldH; ++y) {
+    for (int x = 0; x < kFieldW; ++x) {
+      const float u = U(x, kFieldW), v = U(y, kFieldH);
+      f.mask.at(x, y) = {u > 0.5f ? 1.0f : 0.0f, Q(0.2f + 0.8f * u), Q(0.2f + 0.45f * u + 0.15f * v), 0.5f};
+      f.phys.at(x, y) = {Q(0.02f + 0.3f * u), Q(0.12f - 0.2f * v), 0, 0};
+      f.motion.at(x, y) = {Q(0.1f + 0.8f * v), 0, 0, 0};
+    }
+  }
+  f.fx = Picture::Filled(kOutW, kOutH, Rgba{0.5f, 0.4f, 0.3f, 1.0f});
+  for (int y = 0; y < kOutH; ++y)
+    for (int x = 0; x < kOutW / 4; ++x) f.fx.at(x, y) = {0.2f, 0.2f, 0.2f, 0.4f};
+  return f;
+}
+
+// A still body whose wide blur rises up and to the right, so its edge faces
+// down just steeply enough to drip (outward normal y about -0.58).
+Fields StillBody() {
+  Fields f = MovingBody();
+  for (int y = 0; y < kFieldH; ++y) {
+    for (int x = 0; x < kFieldW; ++x) {
+      const float u = U(x, kFieldW), v = U(y, kFieldH);
+      f.mask.at(x, y).b = Q(0.2f + 0.56f * u + 0.4f * v);
+      f.phys.at(x, y) = {Q(0.01f), Q(-0.01f), 0, 0};
+    }
+  }
+  return f;
+}
+
+PieceState Live(const kyx::DebrisMaterial& m, float x, float y, float vx, float vy, float life) {
+  PieceState p{};
+  p.s0 = {x, y, vx, vy};
+  p.s1 = {life, m.mG * 0.9f, 0.3f, 2.0f};
+  p.s2 = {(m.mSizeMin + m.mSizeMax) * 0.5f, 12.5f, 0.0f, 1.2f};
+  p.s3 = {0.0f, -0.8f, 0.4f, 1.5f};
+  return p;
+}
+
+// Twenty-one live pieces, one for each path of the live update; the other 75 are
+// dead and try to be born.
+DebrisState LivePieces(const kyx::DebrisMaterial& m) {
+  DebrisState s{};
+  const float mid = (m.mSizeMin + m.mSizeMax) * 0.5f;
+  s[0] = Live(m, 0.3f, 0.6f, 0.2f, 0.5f, 0.7f);  // free flight in depth
+  s[0].s3 = {0.5f, -0.8f, 0.4f, 1.5f};
+  s[1] = Live(m, 0.7f, 0.5f, 0.8f, -0.2f, 0.5f);  // into the body
+  s[1].s3.r = 0.1f;
+  s[2] = Live(m, 0.75f, 0.45f, -0.5f, 0.1f, 0.5f);  // leaving the body: pushed out only
+  s[3] = Live(m, 0.7f, 0.6f, 0.8f, 0.0f, 0.99f);    // too young to collide
+  s[4] = Live(m, 0.8f, 0.4f, 0.8f, 0.0f, 0.5f);     // too deep to collide
+  s[4].s3.r = -0.29f;
+  s[5] = Live(m, 0.2f, 0.02f, 0.1f, -1.0f, 0.6f);  // floor, hard bounce
+  s[5].s1.g = 4.9f;
+  s[5].s3 = {0.0f, 0.0f, 2.0f, 2.0f};
+  s[6] = Live(m, 0.3f, 0.025f, 0.3f, -0.1f, 0.6f);  // floor, settles
+  s[6].s1.g = 4.9f;
+  s[7] = Live(m, 0.4f, 0.01f, 0.3f, 0.5f, 0.6f);  // on the floor, rising
+  s[7].s1.g = 4.9f;
+  s[7].s3.b = -1.2f;
+  s[8] = Live(m, 0.001f, 0.7f, -0.5f, 0.0f, 0.6f);  // left side
+  s[9] = Live(m, 0.999f, 0.7f, 0.5f, 0.2f, 0.6f);   // right side
+  s[10] = Live(m, 0.4f, 1.349f, 0.0f, 3.0f, 0.6f);  // leaves at the top
+  s[11] = Live(m, 0.4f, 1.3f, 0.0f, 1.2f, 0.6f);    // stays just below the top
+  s[12] = Live(m, 0.3f, 0.5f, 0.0f, 0.0f, 0.003f);  // runs out of life
+  s[13] = Live(m, 0.3f, 0.4f, 0.1f, 0.1f, 0.8f);    // stored life scale 0.05 counts as 1
+  s[13].s2.a = 0.05f;
+  s[14] = Live(m, 0.2f, 0.8f, 0.0f, 0.0f, 0.8f);  // towards the camera limit
+  s[14].s3 = {-1.09f, -5.0f, 0.0f, 0.0f};
+  s[15] = Live(m, 0.2f, 0.9f, 0.0f, 0.0f, 0.8f);  // away to the far limit
+  s[15].s3 = {2.99f, 5.0f, 0.0f, 0.0f};
+  s[16] = Live(m, 0.1f, 0.5f, 0.4f, 0.4f, 0.8f);  // big: longest time constant
+  s[16].s2.r = mid * 3.5f;
+  s[17] = Live(m, 0.15f, 0.5f, 0.4f, 0.4f, 0.8f);  // tiny: shortest time constant
+  s[17].s2.r = mid * 0.2f;
+  s[18] = Live(m, 0.45f, 0.01f, 0.0f, -0.2f, 0.8f);  // too light for the floor
+  s[18].s1.g = 0.04f;
+  s[19] = Live(m, 1.19f, 0.5f, 0.5f, 0.0f, 0.8f);  // leaves right (when nothing collides)
+  s[19].s1.g = 0.0f;
+  s[20] = Live(m, 0.72f, 0.35f, 0.8f, 0.0f, 1.0f - 0.09f / m.mLife);  // just old enough to collide
+  return s;
+}
+
+struct SimulationCase {
+  const char* label;
+  Row row;
+  bool still;
+  unsigned frame;
+  FrameInputs in;
+};
+
+FrameInputs Inputs(float dt, float amount, float inertia, float collide, float ground, bool useMotion) {
+  FrameInputs in;
+  in.dt = dt;
+  in.amount = amount;
+  in.inertia = inertia;
+  in.collide = collide;
+  in.ground = ground;
+  in.useMotion = useMotion;
+  return in;
+}
+
+// The step integrates drag with 1 - exp(-dt / tau), which for dt / tau near
+// 1e-3 keeps only about 13 of the 24 bits of a float (a 2-ulp exp error
+// becomes ~2e-4 of the term, itself at most ~0.1 per frame); everything else
+// is a few ulps of values up to ~20.
+bool Close(float gpu, float model) { return std::fabs(gpu - model) <= 3e-5f + 3e-5f * std::fabs(model); }
+
+// A shader compiler may fold a hash argument x * c1, scaled inside the hash
+// by c2, into x * (c1 * c2); the two round differently for some x, and the
+// hash then gives another value. Which one a GPU uses is its own choice, so
+// a birth is compared only when both roundings agree for every such argument.
+bool SameWhenFolded(float x, float c1, float c2) {
+  const volatile float scaled = x * c1;
+  return scaled * c2 == x * (c1 * c2);
+}
+
+bool BirthHashesAreDefinite(int i, float seed) {
+  const float fi = static_cast<float>(i);
+  return SameWhenFolded(fi, 3.0f, 456.21f) && SameWhenFolded(seed, 1.1f, 456.21f) &&
+         SameWhenFolded(seed, 0.7f, 123.34f) && SameWhenFolded(seed, 2.3f, 456.21f);
+}
+
+using DebrisSimulationModel = DebrisGlTest;
+
+TEST_F(DebrisSimulationModel, OneFrameMatchesTheModelInEveryChannel) {
+  // Frames whose seed rounds the same whether or not a compiler folds the
+  // hash's constant products (see BirthHashesAreDefinite).
+  const SimulationCase cases[] = {
+      {"Solid on a moving body", kSolid, false, 5, Inputs(1.0f / 60, 1.0f, 1.0f, 1.0f, 1.0f, true)},
+      {"Water dripping from a still body", kWater, true, 9, Inputs(1.0f / 60, 1.0f, 1.0f, 1.0f, 1.0f, true)},
+      {"Water on a moving body", kWater, false, 18, Inputs(1.0f / 60, 0.9f, 1.0f, 1.0f, 1.0f, true)},
+      {"Gas Fire, half inertia and Collide, no motion field", kGasFire, false, 25,
+       Inputs(1.0f / 30, 0.4f, 0.5f, 0.5f, 1.0f, false)},
+      {"Light, no ground", kLight, false, 40, Inputs(1.0f / 144, 0.7f, 1.0f, 1.0f, 0.0f, true)},
+      {"Fragment after the frame count wraps", kFragment, false, 9974, Inputs(1.0f / 60, 1.0f, 1.2f, 1.0f, 1.0f, true)},
+      {"Sparks", kSparks, false, 78, Inputs(1.0f / 60, 0.6f, 1.0f, 1.0f, 1.0f, true)},
+      {"Leaf Paper, Collide 0", kLeafPaper, false, 102, Inputs(1.0f / 50, 1.0f, 1.0f, 0.0f, 1.0f, true)},
+  };
+  for (const SimulationCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const kyx::DebrisMaterial& m = Material(c.row);
+    const Fields fields = c.still ? StillBody() : MovingBody();
+    rig().SetMaterial(m);
+    rig().SetMaskField(fields.mask);
+    rig().SetPhysicsField(fields.phys);
+    rig().SetMotionField(fields.motion);
+    rig().SetEffectOutput(fields.fx);
+    const DebrisState before = LivePieces(m);
+    const DebrisState gpu = RunOneFrame(rig(), before, c.frame, c.in);
+
+    const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
+    const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
+    const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
+    const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
+    const kyxmodel::SimulationInputs in{&fx,       &mask,    &phys,       &motion,
+                                        c.in.useMotion, c.in.dt, c.in.amount, c.in.inertia,
+                                        kyxmodel::DebrisSeed(c.frame), static_cast<float>(kOutW) / kOutH,
+                                        SimulationMaterialOf(m, c.in)};
+    const DebrisState model = FromModel(kyxmodel::SimulateStep(ToModel(before), in));
+
+    int born = 0, mismatches = 0, compared = 0;
+    for (int i = 0; i < kPieces; ++i) {
+      if (before[i].life() <= 0.0f && !BirthHashesAreDefinite(i, in.seed)) continue;
+      ++compared;
+      born += model[i].spawned() ? 1 : 0;
+      const Rgba* g[] = {&gpu[i].s0, &gpu[i].s1, &gpu[i].s2, &gpu[i].s3};
+      const Rgba* e[] = {&model[i].s0, &model[i].s1, &model[i].s2, &model[i].s3};
+      for (int k = 0; k < 4; ++k) {
+        const float gv[] = {g[k]->r, g[k]->g, g[k]->b, g[k]->a};
+        const float ev[] = {e[k]->r, e[k]->g, e[k]->b, e[k]->a};
+        for (int ch = 0; ch < 4; ++ch) {
+          if (Close(gv[ch], ev[ch])) continue;
+          if (++mismatches <= 12)
+            ADD_FAILURE() << "piece " << i << " s" << k << "." << "rgba"[ch] << ": program " << gv[ch]
+                          << ", model " << ev[ch];
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(born, 3) << "the fixture exercises births";
+    EXPECT_GT(compared, 60) << "pieces left out for their hash rounding";
+  }
+}
+
+}  // namespace
+}  // namespace kyxtest
