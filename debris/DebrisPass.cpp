@@ -5,14 +5,20 @@
 #include "debris/DebrisPasses.h"
 #include "framework/FXBase.h"
 #include "framework/PassHelpers.h"
+#include "instrumentation/PassDetail.h"
 
 namespace kyx {
 
 namespace {
 
+const char* const kShapeDefines[kDebrisShapes] = {
+    "#define FX_DEBRIS_SHAPE 0\n", "#define FX_DEBRIS_SHAPE 1\n", "#define FX_DEBRIS_SHAPE 2\n",
+    "#define FX_DEBRIS_SHAPE 3\n", "#define FX_DEBRIS_SHAPE 4\n", "#define FX_DEBRIS_SHAPE 5\n",
+    "#define FX_DEBRIS_SHAPE 6\n", "#define FX_DEBRIS_SHAPE 7\n", "#define FX_DEBRIS_SHAPE 8\n"};
+
 void FreePrograms(DebrisState& debris) {
   debris.simulationProgram.FreeGLResources();
-  debris.renderProgram.FreeGLResources();
+  for (auto& program : debris.renderPrograms) program.FreeGLResources();
   debris.atlasProgram.FreeGLResources();
   debris.reachProgram.FreeGLResources();
 }
@@ -48,10 +54,12 @@ bool FXBase::EnsureDebris(int width, int height) {
   if (width <= 0 || height <= 0) return false;
   if (!debris.ProgramsReady()) {
     if (debris.failed) return false;
-    if (!CompileFramework(debris.simulationProgram, debris.seams.simulationFile) ||
-        !CompileFramework(debris.renderProgram, debris.seams.renderFile) ||
-        !CompileFramework(debris.atlasProgram, debris.seams.atlasFile) ||
-        !CompileFramework(debris.reachProgram, debris.seams.reachFile)) {
+    bool ok = CompileFramework(debris.simulationProgram, debris.seams.simulationFile);
+    for (int shape = 0; ok && shape < kDebrisShapes; ++shape)
+      ok = CompileFramework(debris.renderPrograms[shape], debris.seams.renderFile, kShapeDefines[shape]);
+    ok = ok && CompileFramework(debris.atlasProgram, debris.seams.atlasFile) &&
+         CompileFramework(debris.reachProgram, debris.seams.reachFile);
+    if (!ok) {
       FreePrograms(debris);
       debris.failed = true;
       return false;
@@ -88,8 +96,11 @@ void FXBase::RenderDebris(FrameValues& f) {
   frame.useMotion = fx_.motion;
   frame.motionField = fx_.motion ? fx_.motionField.M.Newest().GetTextureId() : frame.maskField;
 
+  BeginPassDetail(kDetailSimulation);
   RunDebrisSimulation(debris, frame, Quad());
+  BeginPassDetail(kDetailAtlas);
   CaptureDebrisAtlas(debris, frame, Quad());
+  EndPassDetail();
   debris.debrisIndex ^= 1;
 
   // Without a reach list the composite visits every piece: same picture, slower.
@@ -100,11 +111,16 @@ void FXBase::RenderDebris(FrameValues& f) {
   if (!reach.Exists() && debris.seams.useReachList) reach.Initialise(tilesWide, tilesHigh, GL_RGBA32F);
   frame.viewWidth = static_cast<float>(f.viewport[2]);
   frame.viewHeight = static_cast<float>(f.viewport[3]);
-  if (reach.Exists()) ListDebrisReach(debris, frame, Quad());
+  if (reach.Exists()) {
+    BeginPassDetail(kDetailReachList);
+    ListDebrisReach(debris, frame, Quad());
+  }
 
   // The passes' scoped bindings have rebound the host framebuffer.
   glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+  BeginPassDetail(kDetailComposite);
   DrawDebrisComposite(debris, frame, Quad());
+  EndPassDetail();
 }
 
 void FXBase::ReleaseDebris() {

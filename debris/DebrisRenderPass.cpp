@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "debris/DebrisPasses.h"
+#include "instrumentation/PassDetail.h"
 #include "framework/PassHelpers.h"
 
 namespace kyx {
@@ -48,9 +51,9 @@ void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex
 }
 
 void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
-  ffglex::FFGLShader& program = debris.renderProgram;
-  const int current = debris.debrisIndex;
   const DebrisMaterial& m = *frame.material;
+  ffglex::FFGLShader& program = debris.renderPrograms[std::clamp(m.mShape, 0, kDebrisShapes - 1)];
+  const int current = debris.debrisIndex;
 
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   BindUnit(program, "fxTex", 0, debris.debrisTarget.Target()->GetTextureId());
@@ -75,7 +78,6 @@ void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ff
   program.Set("mQuant", m.mQuant);
   program.Set("mFlutA", m.mFlutA);
   program.Set("mFlutW", m.mFlutW);
-  program.SetInt("mShape", m.mShape);
   // No clear and no blending: the composite is the finished frame.
   quad.Draw();
   for (GLuint unit = 7; unit-- > 0;) UnbindUnit(unit);

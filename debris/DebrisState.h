@@ -15,6 +15,7 @@ constexpr int kDebrisPlanes = 4;
 constexpr int kDebrisAtlasWidth = 384;  // 12 × 8 tiles of 32 × 32 texels
 constexpr int kDebrisAtlasHeight = 256;
 constexpr int kDebrisReachTile = 16;  // pixels a side of a reach-list tile
+constexpr int kDebrisShapes = 9;      // drawing styles of the materials, mShape 0..8
 
 // Where EnsureDebris finds its programs, how wide it makes the atlas and
 // whether the composite gets a reach list. Only tests change these: a missing
@@ -32,7 +33,8 @@ struct DebrisTestSeams {
 
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;
-  ffglex::FFGLShader renderProgram;
+  // The composite, one program per piece shape.
+  ffglex::FFGLShader renderPrograms[kDebrisShapes];
   ffglex::FFGLShader atlasProgram;
   // Lists, per 16 × 16 pixel tile of the composite, the pieces that can reach
   // it, so the composite's loop skips the rest without touching their state.
@@ -49,8 +51,9 @@ struct DebrisState {
   DebrisTestSeams seams;
 
   bool ProgramsReady() const {
-    return simulationProgram.IsReady() && renderProgram.IsReady() && atlasProgram.IsReady() &&
-           reachProgram.IsReady();
+    for (const auto& program : renderPrograms)
+      if (!program.IsReady()) return false;
+    return simulationProgram.IsReady() && atlasProgram.IsReady() && reachProgram.IsReady();
   }
   // The state textures count as present only when all ten targets exist.
   bool TargetsExist() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ffgl/ffglex/FFGLShader.h"
+#include "framework/DualTarget.h"
 #include "framework/FrameSizes.h"
 #include "framework/TargetPair.h"
 
@@ -11,6 +12,7 @@ namespace kyx {
 // Input stabiliser at the input's allocated size.
 struct StabState {
   ffglex::FFGLShader program;
+  ffglex::FFGLShader sameSizeProgram;  // for a target of the input's allocated size
   TargetPair S;
   Size2 size;
   int warm = 2;
@@ -36,11 +38,16 @@ struct MotionFieldState {
 };
 
 // Body physics: P holds velocity and displacement, V the spring velocity and
-// the signal it was measured on; both indexed by P.index.
+// the signal it was measured on; both indexed by P.index. One pass writes
+// P[k] and V[k] together through PV[k]; the preparation pass before it fills
+// G with the tracking signal's gradient and change per texel.
 struct PhysicsState {
+  ffglex::FFGLShader prepProgram;
   ffglex::FFGLShader program;
   TargetPair P;
   ffglex::FFGLFBO V[2];
+  DualTarget PV[2];
+  ffglex::FFGLFBO G;  // RGBA32F
   ffglex::FFGLFBO I;
   ffglex::FFGLShader inertiaProgram;
   int warm = 0;

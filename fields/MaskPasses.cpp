@@ -1,11 +1,13 @@
 #include "framework/FXBase.h"
 #include "framework/PassHelpers.h"
+#include "instrumentation/PassDetail.h"
 
 namespace kyx {
 
 void FXBase::RunFieldPasses(FrameValues& f) {
   MaskFieldState& mask = fx_.mask;
   glViewport(0, 0, f.field.width, f.field.height);
+  BeginPassDetail(kDetailMask);
   {
     ffglex::ScopedFBOBinding target(mask.A.GetGLID());
     ffglex::ScopedShaderBinding program(mask.maskProgram.GetGLID());
@@ -19,6 +21,7 @@ void FXBase::RunFieldPasses(FrameValues& f) {
   }
   {
     ffglex::ScopedShaderBinding program(mask.blurProgram.GetGLID());
+    BeginPassDetail(kDetailBlurH);
     {
       ffglex::ScopedFBOBinding target(mask.B.GetGLID());
       BindUnit(mask.blurProgram, "src", 0, mask.A.GetTextureId());
@@ -26,6 +29,7 @@ void FXBase::RunFieldPasses(FrameValues& f) {
       mask.blurProgram.Set("passIndex", 0.0f);
       Quad().Draw();
     }
+    BeginPassDetail(kDetailBlurV);
     {
       ffglex::ScopedFBOBinding target(mask.A.GetGLID());
       BindUnit(mask.blurProgram, "src", 0, mask.B.GetTextureId());
@@ -35,6 +39,7 @@ void FXBase::RunFieldPasses(FrameValues& f) {
     }
     UnbindUnit(0);
   }
+  BeginPassDetail(kDetailFieldStabiliser);
   {
     ffglex::ScopedFBOBinding target(mask.F.Other().GetGLID());
     ffglex::ScopedShaderBinding program(mask.stabiliserProgram.GetGLID());
@@ -46,6 +51,7 @@ void FXBase::RunFieldPasses(FrameValues& f) {
     UnbindUnit(1);
     UnbindUnit(0);
   }
+  EndPassDetail();
   mask.F.Flip();
   CountDown(mask.warm);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/FXBase.h"
 #include "framework/PassHelpers.h"
+#include "instrumentation/PassDetail.h"
 
 namespace kyx {
 
@@ -9,6 +10,7 @@ void FXBase::RunMotionPass(FrameValues& f) {
   MotionFieldState& motion = fx_.motionField;
   const double decay = std::clamp(static_cast<double>(ParamValue("Motion_Decay", 0.9f)), 0.0, 0.999);
   glViewport(0, 0, f.field.width, f.field.height);
+  BeginPassDetail(kDetailMotion);
   {
     ffglex::ScopedFBOBinding target(motion.M.Other().GetGLID());
     ffglex::ScopedShaderBinding program(motion.program.GetGLID());
@@ -23,6 +25,7 @@ void FXBase::RunMotionPass(FrameValues& f) {
     UnbindUnit(1);
     UnbindUnit(0);
   }
+  EndPassDetail();
   motion.M.Flip();
   CountDown(motion.warm);
 }

@@ -45,11 +45,13 @@ void FXBase::RunStabStage(FrameValues& f) {
   {
     ffglex::ScopedFBOBinding target(stab.S.Other().GetGLID());
     glViewport(0, 0, size.width, size.height);
-    ffglex::ScopedShaderBinding program(stab.program.GetGLID());
-    BindUnit(stab.program, "inputTexture", 0, f.hostInput);
-    BindUnit(stab.program, "prevTex", 1, stab.S.Newest().GetTextureId());
-    stab.program.Set("amin", f.aminBase);
-    stab.program.Set("warm", WarmFlag(stab.warm));
+    const bool sameSize = size.width == f.allocatedWidth && size.height == f.allocatedHeight;
+    ffglex::FFGLShader& shader = sameSize ? stab.sameSizeProgram : stab.program;
+    ffglex::ScopedShaderBinding program(shader.GetGLID());
+    BindUnit(shader, "inputTexture", 0, f.hostInput);
+    BindUnit(shader, "prevTex", 1, stab.S.Newest().GetTextureId());
+    shader.Set("amin", f.aminBase);
+    shader.Set("warm", WarmFlag(stab.warm));
     Quad().Draw();
     UnbindUnit(1);
     UnbindUnit(0);

@@ -82,8 +82,14 @@ float FXBase::ParamValue(const char* name, float fallback) const {
   return param ? param->GetValue() : fallback;
 }
 
-bool FXBase::CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile) {
-  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), ShaderSource(fragmentFile));
+bool FXBase::CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile, const char* defines) {
+  const std::string_view text = ShaderSource(fragmentFile);
+  if (!defines || text.empty()) return shader.Compile(ShaderSource("passthrough_vertex.glsl"), text);
+  const std::size_t body = text.find('\n') == std::string_view::npos ? text.size() : text.find('\n') + 1;
+  std::string fragment(text.substr(0, body));
+  fragment += defines;
+  fragment += text.substr(body);
+  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), fragment);
 }
 
 bool FXBase::CompileAssembled(ffglex::FFGLShader& shader, const std::string& text) {
@@ -100,8 +106,10 @@ ffgl::FFResult FXBase::Init() {
                   (!fx_.memory.pre.enabled || CompileAssembled(fx_.memory.pre.program, fx_.memory.pre.text)) &&
                   (fx_.memory.history.count <= 0 ||
                    CompileFramework(fx_.memory.history.copyProgram, "copy.glsl")) &&
+                  CompileFramework(fx_.physics.prepProgram, "physics_prep.glsl") &&
                   CompileFramework(fx_.physics.program, "physics.glsl") &&
                   CompileFramework(fx_.stab.program, "stab.glsl") &&
+                  CompileFramework(fx_.stab.sameSizeProgram, "stab.glsl", "#define FX_SAME_SIZE\n") &&
                   CompileFramework(fx_.mask.stabiliserProgram, "field_stabiliser.glsl") &&
                   (!fx_.genericInertia || CompileFramework(fx_.physics.inertiaProgram, "inertia_lowpass.glsl"));
   return ok ? ffgl::kSuccess : ffgl::kFail;
@@ -114,8 +122,10 @@ void FXBase::Clean() {
   fx_.mask.B.Release();
   fx_.motionField.program.FreeGLResources();
   fx_.motionField.M.Release();
+  fx_.physics.prepProgram.FreeGLResources();
   fx_.physics.program.FreeGLResources();
   fx_.stab.program.FreeGLResources();
+  fx_.stab.sameSizeProgram.FreeGLResources();
   fx_.mask.stabiliserProgram.FreeGLResources();
   fx_.revealField.program.FreeGLResources();
   fx_.stab.S.Release();
@@ -130,6 +140,9 @@ void FXBase::Clean() {
   fx_.revealField.ran = false;
   ReleaseMemory();
   ReleaseDebris();
+  fx_.physics.PV[0].Release();
+  fx_.physics.PV[1].Release();
+  fx_.physics.G.Release();
   fx_.physics.P.Release();
   fx_.physics.V[0].Release();
   fx_.physics.V[1].Release();

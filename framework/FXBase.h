@@ -119,7 +119,8 @@ class FXBase : public ffglqs::Effect {
                             float resolutionHeight);
   void UnbindMemoryPassInputs();
 
-  bool CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile);
+  // `defines`, when given, goes right after the program's #version line.
+  bool CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile, const char* defines = nullptr);
   bool CompileAssembled(ffglex::FFGLShader& shader, const std::string& text);
 
   FXMembers fx_;

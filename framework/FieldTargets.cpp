@@ -12,7 +12,8 @@ bool FXBase::EnsureFieldTargets(int w, int h) {
   const Size2 size{w, h};
   const bool complete = mask.A.Exists() && mask.B.Exists() && mask.F.BothExist() &&
                         (!fx_.motion || motion.M.BothExist()) && physics.P.BothExist() &&
-                        physics.V[0].Exists() && physics.V[1].Exists() &&
+                        physics.V[0].Exists() && physics.V[1].Exists() && physics.G.Exists() &&
+                        physics.PV[0].Exists() && physics.PV[1].Exists() &&
                         (!fx_.genericInertia || physics.I.Exists());
   if (mask.size == size && complete) return true;
 
@@ -49,6 +50,12 @@ bool FXBase::EnsureFieldTargets(int w, int h) {
       }
       ClearTarget(physics.P.target[k]);
       ClearTarget(physics.V[k]);
+    }
+    physics.G.Release();
+    if (!physics.G.Initialise(w, h, GL_RGBA32F)) return false;
+    for (int k = 0; k < 2; ++k) {
+      physics.PV[k].Release();
+      if (!physics.PV[k].Attach(physics.P.target[k], physics.V[k])) return false;
     }
   }
   physics.warm = 2;

@@ -6,6 +6,7 @@
 
 #include "framework/FXBase.h"
 #include "framework/PassHelpers.h"
+#include "instrumentation/PassDetail.h"
 #include "instrumentation/PassTimer.h"
 
 namespace kyx {
@@ -98,6 +99,7 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
 
   glActiveTexture(GL_TEXTURE1);
   ReportPassTimes();
+  ReportPassDetail();
   perf_.EndPerfFrame(f.viewport[2], f.viewport[3], f.scale);
   return ffgl::kSuccess;
 }

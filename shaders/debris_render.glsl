@@ -2,7 +2,8 @@
 // Debris composite: every pixel visits the pieces its tile's reach list names
 // (all 96 without a list; a cheap reach test skips the far ones), builds a layer in front of the performer and one
 // behind, adds the glow of emissive pieces and the floor contact shadow, and
-// writes the finished premultiplied frame.
+// writes the finished premultiplied frame. Compiled once per piece shape
+// (FX_DEBRIS_SHAPE 0..8), so a pixel runs only the shading of the material's shape.
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
 uniform sampler2D s0Tex;
@@ -20,7 +21,7 @@ uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
-uniform int mShape;
+const int mShape = FX_DEBRIS_SHAPE;
 uniform sampler2D reachTex;  // per 16 × 16 tile: the pieces that can reach it
 uniform float useReach;      // 0: no list, visit every piece
 uniform vec2 viewSize;
@@ -73,257 +74,257 @@ void main()
 	vec4 reach = vec4(ALL_PIECES);
 	if (useReach > 0.5)
 		reach = texelFetch(reachTex, ivec2(floor(uv * viewSize / 16.0)), 0);
-	for (int word = 0; word < 4; ++word)
+	// One loop over the listed pieces, lowest word and bit first.
+	uvec4 pieces = uvec4(reach);
+	while (pieces != uvec4(0u))
 	{
-		uint pieces = uint(reach[word]);
-		while (pieces != 0u)
+		int word = pieces.x != 0u ? 0 : (pieces.y != 0u ? 1 : (pieces.z != 0u ? 2 : 3));
+		uint bits = pieces[word];
+		int index = word * 24 + findLSB(bits);
+		pieces[word] = bits & (bits - 1u);
+		float i = float(index);
+		ivec2 texel = ivec2(index, 0);
+		vec4 s1 = texelFetch(s1Tex, texel, 0);
+		// A dead piece adds neither coverage nor shadow: skip it before its
+		// other planes are fetched.
+		if (s1.r <= 0.0)
+			continue;
+		vec4 s0 = texelFetch(s0Tex, texel, 0);
+		vec4 s2 = texelFetch(s2Tex, texel, 0);
+		vec4 s3 = texelFetch(s3Tex, texel, 0);
+		float y = s0.g;
+		float life = s1.r;
+		float z = s3.r;
+
+		float persp = DCAM / max(DCAM + z, 0.35);
+		vec2 cp = C + (vec2(s0.r * aspect, y) - C) * persp;
+		vec2 vP = vec2(s0.b * aspect, s0.a) * persp;
+		float spd = length(vP);
+		float sz0 = s2.r * persp;
+
+		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		vec2 dp0 = P - cp;
+
+		// The contact shadow reaches beyond the piece, so it is gathered before the reach test.
+		float hgt = y - 0.03;
+		if (hgt < 0.2 && nearFloorRow)
 		{
-			int index = word * 24 + findLSB(pieces);
-			pieces &= pieces - 1u;
-			float i = float(index);
-			ivec2 texel = ivec2(index, 0);
-			vec4 s1 = texelFetch(s1Tex, texel, 0);
-			// A dead piece adds neither coverage nor shadow: skip it before its
-			// other planes are fetched.
-			if (s1.r <= 0.0)
-				continue;
-			vec4 s0 = texelFetch(s0Tex, texel, 0);
-			vec4 s2 = texelFetch(s2Tex, texel, 0);
-			vec4 s3 = texelFetch(s3Tex, texel, 0);
-			float y = s0.g;
-			float life = s1.r;
-			float z = s3.r;
-
-			float persp = DCAM / max(DCAM + z, 0.35);
-			vec2 cp = C + (vec2(s0.r * aspect, y) - C) * persp;
-			vec2 vP = vec2(s0.b * aspect, s0.a) * persp;
-			float spd = length(vP);
-			float sz0 = s2.r * persp;
-
-			float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-			vec2 dp0 = P - cp;
-
-			// The contact shadow reaches beyond the piece, so it is gathered before the reach test.
-			float hgt = y - 0.03;
-			if (hgt < 0.2 && nearFloorRow)
-			{
-				vec2 sp = vec2(P.x - cp.x, (P.y - 0.03) * 5.0);
-				float alive = life >= 0.001 ? 1.0 : 0.0;
-				floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(sz0 * sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
-			}
-
-			if (dot(dp0, dp0) > ext * ext)
-				continue;
-
-			float age = (1.0 - life) * mLife;
-			float ph = s2.g;
-			float endB = 1.0 - smoothstep(0.0, 0.5, life);
-			float sz = sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
-
-			vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * age + ph), 0.0) * persp;
-
-			// One frame of shutter: stretch the piece along its travel by 1 + blurLen.
-			float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
-			if (spd > 1e-4 && mShape != 3 && mShape != 6)
-			{
-				vec2 e = vP / spd;
-				dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
-			}
-
-			if (mQuant > 0.5)
-			{
-				float q = max(sz, 0.004);
-				dp = P - (floor(cp / q) + 0.5) * q;
-			}
-
-			float angle = s1.b;
-			float tilt = s3.b;
-			if (mFlutW > 0.0)
-			{
-				angle += 0.7 * sin(mFlutW * age + ph * 1.3);
-				tilt += 0.9 * sin(mFlutW * 0.7 * age + ph);
-			}
-
-			float ct = cos(tilt);
-			// Foreshortening of the 3D flip; leaves stay mostly face-on.
-			float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
-			float ca = cos(angle);
-			float sa = sin(angle);
-			vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
-			vec2 lf = vec2(l.x / fore, l.y);
-
-			float st = sin(tilt);
-			vec3 n = normalize(vec3(ca * st, sa * st, ct));
-			float dif = abs(dot(n, LK));
-			float backside = ct < 0.0 ? 0.62 : 1.0;
-
-			vec2 tile = vec2(mod(i, 12.0), floor(i / 12.0));
-			vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
-			float m = 0.0;
-			float emissive = 0.0;
-			float thick = 0.0;
-			vec4 c = vec4(0.0);
-
-			if (mShape == 0)
-			{
-				// Irregular chip.
-				float th = satan(lf.y, lf.x);
-				float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
-				float r = length(lf);
-				m = 1.0 - smoothstep(rr - 0.06, rr, r);
-				thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
-				c = atlasAt(tile + tuv);
-			}
-			else if (mShape == 1)
-			{
-				// Cut facet with 3 to 5 sides; the polished edge catches light.
-				float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
-				float th = satan(lf.y, lf.x) + ph;
-				float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
-				float r = length(lf);
-				m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
-				thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
-				c = atlasAt(tile + tuv);
-				c.rgb += 0.3 * thick * c.a;
-			}
-			else if (mShape == 2)
-			{
-				// Leaf with a midrib.
-				float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
-				m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
-				thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
-				c = atlasAt(tile + tuv);
-				c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
-				c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
-			}
-			else if (mShape == 3)
-			{
-				// Clear droplet: body colour inside, a rim reflecting the room, a sharp highlight.
-				vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
-				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-				q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
-				m = 1.0 - smoothstep(0.85, 1.0, length(q));
-				vec3 body = unpm(atlasAt(tile + 0.5), vec3(0.6));
-				vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
-				float rim = 1.0 - nd.z;
-				float fr = rim * rim * rim;
-				vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
-				col += vec3(1.6) * pow(max(dot(reflect(-LK, nd), VIEW), 0.0), 50.0);
-				c = vec4(col, 0.85 + 0.15 * fr);
-				n = nd;
-				dif = 1.0;
-				backside = 1.0;
-			}
-			else if (mShape == 4)
-			{
-				// Gas puff: three soft lobes rolling around each other.
-				float rot = age * (0.6 + 0.4 * fract(ph));
-				vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
-				vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
-				vec2 d1 = l - o1;
-				vec2 d2 = l - o2;
-				m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
-				c = vec4(unpm(atlasAt(tile + clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
-				emissive = mAdditive;
-			}
-			else if (mShape == 5)
-			{
-				// Twinkling light: a glow with a four-pointed star.
-				float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
-				float star = exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5);
-				m = (exp(-dot(l, l) * 14.0) + star * 0.5) * mix(1.0, tw, mTwinkle);
-				c = vec4(mix(unpm(atlasAt(tile + 0.5), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
-				emissive = 1.0;
-			}
-			else if (mShape == 6)
-			{
-				// Spark streak: a bright head and a tail behind it, white-hot cooling to orange-red.
-				vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
-				vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-				float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-				float along = clamp(q.x / len, -1.0, 0.3);
-				m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
-				m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
-				float cool = smoothstep(0.0, 1.0, age / max(mLife, 0.001));
-				vec3 hot = mix(unpm(atlasAt(tile + 0.5), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
-				c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
-				emissive = 1.0;
-			}
-			else if (mShape == 7)
-			{
-				// Round grain.
-				m = 1.0 - smoothstep(0.7, 1.0, length(l));
-				c = vec4(unpm(atlasAt(tile + 0.5), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
-			}
-			else
-			{
-				// Digital block, blinking out in about 18% of the 1/15 s slots.
-				if (h21(vec2(i, floor(ptime * 15.0))) < 0.18)
-					continue;
-				vec2 lq = dp / sz;
-				float box = max(abs(lq.x), abs(lq.y));
-				m = box <= 0.7 ? 1.0 : 0.0;
-				thick = box >= 0.55 ? 0.4 : 0.0;
-				c = atlasAt(tile + clamp(lq * 0.5 + 0.5, 0.02, 0.98));
-			}
-
-			// Lit like a flat object in the room; the droplet and glowing pieces carry their own light.
-			if (mShape != 3 && emissive < 0.5)
-			{
-				vec3 alb = unpm(c, vec3(0.5));
-				float nearFloor = exp(-max(y - 0.03, 0.0) * 10.0);
-				vec3 floorBounce = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25 * nearFloor;
-				vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
-				col = mix(col, col * 0.55, thick);
-				if (shiny)
-					col += vec3(0.8) * pow(max(dot(reflect(-LK, n), VIEW), 0.0), 40.0);
-				c = vec4(min(col, vec3(1.0)) * c.a, c.a);
-			}
-
-			c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
-
-			if (mShape == 4)
-			{
-				// A gas keeps its mass as it spreads.
-				float grow = 1.0 + mExpand * (1.0 - life);
-				m /= grow * grow;
-			}
-			else if (mShape == 5)
-			{
-				m += 0.18 / (1.0 + dot(l, l) * 10.0);
-			}
-
-			// End of life: the edges melt into a soft blob that fades away.
-			float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
-			m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
-
-			// Depth of field and haze.
-			float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-			m *= 1.0 - dof * 0.35;
-			if (z > 0.0)
-				c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
-
-			m *= smoothstep(0.0, 0.3, life);
-			m /= 1.0 + blurLen * 0.3;
-			if (m <= 0.001)
-				continue;
-
-			// Flying towards the camera puts a piece in front of the performer.
-			bool inFront = z < -0.05;
-			if (emissive > 0.0)
-			{
-				if (inFront)
-					glowF += c.rgb * m * emissive;
-				else
-					glowB += c.rgb * m * emissive;
-				c *= 1.0 - emissive;
-			}
-			c *= m;
-			if (inFront)
-				front = over(c, front);
-			else
-				back = over(c, back);
+			vec2 sp = vec2(P.x - cp.x, (P.y - 0.03) * 5.0);
+			float alive = life >= 0.001 ? 1.0 : 0.0;
+			floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(sz0 * sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
 		}
+
+		if (dot(dp0, dp0) > ext * ext)
+			continue;
+
+		float age = (1.0 - life) * mLife;
+		float ph = s2.g;
+		float endB = 1.0 - smoothstep(0.0, 0.5, life);
+		float sz = sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
+
+		vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * age + ph), 0.0) * persp;
+
+		// One frame of shutter: stretch the piece along its travel by 1 + blurLen.
+		float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
+		if (spd > 1e-4 && mShape != 3 && mShape != 6)
+		{
+			vec2 e = vP / spd;
+			dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
+		}
+
+		if (mQuant > 0.5)
+		{
+			float q = max(sz, 0.004);
+			dp = P - (floor(cp / q) + 0.5) * q;
+		}
+
+		float angle = s1.b;
+		float tilt = s3.b;
+		if (mFlutW > 0.0)
+		{
+			angle += 0.7 * sin(mFlutW * age + ph * 1.3);
+			tilt += 0.9 * sin(mFlutW * 0.7 * age + ph);
+		}
+
+		float ct = cos(tilt);
+		// Foreshortening of the 3D flip; leaves stay mostly face-on.
+		float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
+		float ca = cos(angle);
+		float sa = sin(angle);
+		vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
+		vec2 lf = vec2(l.x / fore, l.y);
+
+		float st = sin(tilt);
+		vec3 n = normalize(vec3(ca * st, sa * st, ct));
+		float dif = abs(dot(n, LK));
+		float backside = ct < 0.0 ? 0.62 : 1.0;
+
+		vec2 tile = vec2(mod(i, 12.0), floor(i / 12.0));
+		vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
+		float m = 0.0;
+		float emissive = 0.0;
+		float thick = 0.0;
+		vec4 c = vec4(0.0);
+
+		if (mShape == 0)
+		{
+			// Irregular chip.
+			float th = satan(lf.y, lf.x);
+			float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
+			float r = length(lf);
+			m = 1.0 - smoothstep(rr - 0.06, rr, r);
+			thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
+			c = atlasAt(tile + tuv);
+		}
+		else if (mShape == 1)
+		{
+			// Cut facet with 3 to 5 sides; the polished edge catches light.
+			float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
+			float th = satan(lf.y, lf.x) + ph;
+			float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
+			float r = length(lf);
+			m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
+			thick = smoothstep(0.82 * rp - 0.1 - (1.0 - fore) * 0.35, 0.82 * rp - 0.02, r);
+			c = atlasAt(tile + tuv);
+			c.rgb += 0.3 * thick * c.a;
+		}
+		else if (mShape == 2)
+		{
+			// Leaf with a midrib.
+			float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
+			m = (1.0 - smoothstep(w - 0.05, w, abs(lf.x))) * (abs(lf.y) <= 1.0 ? 1.0 : 0.0);
+			thick = smoothstep(w - 0.1, w - 0.02, abs(lf.x)) * 0.25;
+			c = atlasAt(tile + tuv);
+			c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
+			c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
+		}
+		else if (mShape == 3)
+		{
+			// Clear droplet: body colour inside, a rim reflecting the room, a sharp highlight.
+			vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
+			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+			m = 1.0 - smoothstep(0.85, 1.0, length(q));
+			vec3 body = unpm(atlasAt(tile + 0.5), vec3(0.6));
+			vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
+			float rim = 1.0 - nd.z;
+			float fr = rim * rim * rim;
+			vec3 col = mix(body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr);
+			col += vec3(1.6) * pow(max(dot(reflect(-LK, nd), VIEW), 0.0), 50.0);
+			c = vec4(col, 0.85 + 0.15 * fr);
+			n = nd;
+			dif = 1.0;
+			backside = 1.0;
+		}
+		else if (mShape == 4)
+		{
+			// Gas puff: three soft lobes rolling around each other.
+			float rot = age * (0.6 + 0.4 * fract(ph));
+			vec2 o1 = vec2(cos(ph + rot), sin(ph + rot)) * 0.45;
+			vec2 o2 = vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)) * 0.4;
+			vec2 d1 = l - o1;
+			vec2 d2 = l - o2;
+			m = (exp(-dot(l, l) * 2.2) + 0.7 * exp(-dot(d1, d1) * 3.0) + 0.6 * exp(-dot(d2, d2) * 3.5)) * 0.32;
+			c = vec4(unpm(atlasAt(tile + clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
+			emissive = mAdditive;
+		}
+		else if (mShape == 5)
+		{
+			// Twinkling light: a glow with a four-pointed star.
+			float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
+			float star = exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5);
+			m = (exp(-dot(l, l) * 14.0) + star * 0.5) * mix(1.0, tw, mTwinkle);
+			c = vec4(mix(unpm(atlasAt(tile + 0.5), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+			emissive = 1.0;
+		}
+		else if (mShape == 6)
+		{
+			// Spark streak: a bright head and a tail behind it, white-hot cooling to orange-red.
+			vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
+			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
+			float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+			float along = clamp(q.x / len, -1.0, 0.3);
+			m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
+			m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
+			float cool = smoothstep(0.0, 1.0, age / max(mLife, 0.001));
+			vec3 hot = mix(unpm(atlasAt(tile + 0.5), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+			c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
+			emissive = 1.0;
+		}
+		else if (mShape == 7)
+		{
+			// Round grain.
+			m = 1.0 - smoothstep(0.7, 1.0, length(l));
+			c = vec4(unpm(atlasAt(tile + 0.5), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
+		}
+		else
+		{
+			// Digital block, blinking out in about 18% of the 1/15 s slots.
+			if (h21(vec2(i, floor(ptime * 15.0))) < 0.18)
+				continue;
+			vec2 lq = dp / sz;
+			float box = max(abs(lq.x), abs(lq.y));
+			m = box <= 0.7 ? 1.0 : 0.0;
+			thick = box >= 0.55 ? 0.4 : 0.0;
+			c = atlasAt(tile + clamp(lq * 0.5 + 0.5, 0.02, 0.98));
+		}
+
+		// Lit like a flat object in the room; the droplet and glowing pieces carry their own light.
+		if (mShape != 3 && emissive < 0.5)
+		{
+			vec3 alb = unpm(c, vec3(0.5));
+			float nearFloor = exp(-max(y - 0.03, 0.0) * 10.0);
+			vec3 floorBounce = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25 * nearFloor;
+			vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
+			col = mix(col, col * 0.55, thick);
+			if (shiny)
+				col += vec3(0.8) * pow(max(dot(reflect(-LK, n), VIEW), 0.0), 40.0);
+			c = vec4(min(col, vec3(1.0)) * c.a, c.a);
+		}
+
+		c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
+
+		if (mShape == 4)
+		{
+			// A gas keeps its mass as it spreads.
+			float grow = 1.0 + mExpand * (1.0 - life);
+			m /= grow * grow;
+		}
+		else if (mShape == 5)
+		{
+			m += 0.18 / (1.0 + dot(l, l) * 10.0);
+		}
+
+		// End of life: the edges melt into a soft blob that fades away.
+		float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
+		m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
+
+		// Depth of field and haze.
+		float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
+		m *= 1.0 - dof * 0.35;
+		if (z > 0.0)
+			c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
+
+		m *= smoothstep(0.0, 0.3, life);
+		m /= 1.0 + blurLen * 0.3;
+		if (m <= 0.001)
+			continue;
+
+		// Flying towards the camera puts a piece in front of the performer.
+		bool inFront = z < -0.05;
+		if (emissive > 0.0)
+		{
+			if (inFront)
+				glowF += c.rgb * m * emissive;
+			else
+				glowB += c.rgb * m * emissive;
+			c *= 1.0 - emissive;
+		}
+		c *= m;
+		if (inFront)
+			front = over(c, front);
+		else
+			back = over(c, back);
 	}
 
 	vec4 gB = vec4(glowB, clamp(max(glowB.r, max(glowB.g, glowB.b)), 0.0, 1.0));

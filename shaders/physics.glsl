@@ -1,31 +1,27 @@
 #version 410 core
 // Body velocity from optical flow of the mask, and an inertial spring driven by its acceleration.
-// Both stages compute the same step from the same inputs: stage 0 writes the spring field
-// (spring velocity, signal for the next frame's time derivative), stage 1 the physics field.
+// One step writes both fields: the physics field (velocity, displacement) and the spring field
+// (spring velocity, and the signal the next frame's time derivative is measured against).
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
+uniform sampler2D prepTex;  // per texel: signal gradient (rg) and change since the spring field (b)
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 in vec2 uv;
-out vec4 fragColor;
-
-// Tracking signal: small-blurred mask with a quarter of luminance.
-float sig( vec2 q )
-{
-	vec4 f = texture( fieldTex, q );
-	return 0.75 * f.g + 0.25 * f.a;
-}
+layout( location = 0 ) out vec4 physOut;
+layout( location = 1 ) out vec4 springOut;
 
 void main()
 {
 	vec2 e = fieldTexel;
-	vec4 F = texture( fieldTex, uv );
-	vec4 Pp = texture( physTex, uv );
-	vec4 Vp = texture( physVTex, uv );
+	vec2 size = vec2( textureSize( prepTex, 0 ) );
+	ivec2 c = ivec2( gl_FragCoord.xy );
+	vec4 F = texelFetch( fieldTex, c, 0 );
+	vec4 Pp = texelFetch( physTex, c, 0 );
+	vec4 Vp = texelFetch( physVTex, c, 0 );
 
 	// Lucas-Kanade over a weighted 5 x 5 window.
 	float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
@@ -34,10 +30,12 @@ void main()
 		for( int i = -2; i <= 2; ++i )
 		{
 			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-			vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-			               ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
-			vec4 v = texture( physVTex, q );
-			float t = ( sig( q ) - ( 0.75 * v.b + 0.25 * v.a ) ) / dt;
+			vec4 d = texture( prepTex, q );
+			// Beyond the outer texel centres a central difference of the clamped signal
+			// fades to 0 over one texel, where the filtered prepared gradient stays flat.
+			vec2 u = q * size - 0.5;
+			vec2 g = d.rg * clamp( min( 1.0 + u, size - u ), 0.0, 1.0 );
+			float t = d.b / dt;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			sxx += g.x * g.x * w;
 			sxy += g.x * g.y * w;
@@ -79,8 +77,6 @@ void main()
 	vec2 sv = Vp.rg + ( -stiffness * Pp.ba - damping * Vp.rg - 3.0 * inertia * acc ) * dt;
 	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
-	if( stage < 0.5 )
-		fragColor = vec4( sv * warm, F.g, F.a );
-	else
-		fragColor = vec4( vel, D * warm );
+	physOut = vec4( vel, D * warm );
+	springOut = vec4( sv * warm, F.g, F.a );
 }

@@ -1,5 +1,6 @@
 #version 410 core
-// Temporal low-pass of the input's alpha at the input's own resolution.
+// Temporal low-pass of the input's alpha at the input's own resolution. With FX_SAME_SIZE
+// the target has the input texture's allocated size and both inputs are fetched at texel centres.
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform float amin;
@@ -8,8 +9,13 @@ in vec2 uv;
 out vec4 fragColor;
 void main()
 {
+#ifdef FX_SAME_SIZE
+	vec4 c = texelFetch( inputTexture, ivec2( gl_FragCoord.xy ), 0 );
+	vec4 p = texelFetch( prevTex, ivec2( gl_FragCoord.xy ), 0 );
+#else
 	vec4 c = texture( inputTexture, uv );
 	vec4 p = texture( prevTex, uv );
+#endif
 	// Large jumps (a performer entering or leaving) pass at once; small flicker follows at amin.
 	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
 	float alphaStab = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;

@@ -1,5 +1,7 @@
 #include "DebrisRig.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace kyxtest {
@@ -78,8 +80,6 @@ bool DebrisRig::Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight,
   if (!simulation_.get()) return false;
   atlas_ = LinkPassProgram("debris_atlas.glsl", error);
   if (!atlas_.get()) return false;
-  render_ = LinkPassProgram("debris_render.glsl", error);
-  if (!render_.get()) return false;
 
   // Two triangles over the viewport, positions as vec4 and uv 0..1.
   const float quad[] = {
@@ -217,10 +217,31 @@ void DebrisRig::Step(const FrameInputs& inputs) {
 
 void DebrisRig::RunStageOnly(int stage, const FrameInputs& inputs) { RunStage(stage, frame_ + 1, inputs); }
 
-Picture DebrisRig::Render(int width, int height, float lastDt) {
+GlProgram* DebrisRig::CompositeProgram(Composite composite) {
+  std::string log;
+  if (composite == Composite::kGeneral) {
+    if (!generalRender_.get()) generalRender_ = LinkPassProgram("debris_render_general.glsl", &log);
+    EXPECT_TRUE(generalRender_.get()) << log;
+    return &generalRender_;
+  }
+  const int shape = material_.mShape;
+  GlProgram& program = renders_[shape];
+  if (!program.get()) {
+    const std::string define = "#define FX_DEBRIS_SHAPE " + std::to_string(shape) + "\n";
+    program = LinkPassProgram("debris_render.glsl", &log, define.c_str());
+  }
+  EXPECT_TRUE(program.get()) << log;
+  return &program;
+}
+
+void DebrisRig::SetReachList(const Picture& tiles) {
+  reach_.Make(tiles.width, tiles.height, GL_RGBA32F, tiles.pixels.data());
+}
+
+Picture DebrisRig::Render(int width, int height, float lastDt, Composite composite) {
   RenderTarget out;
   out.Make(width, height, GL_RGBA32F);
-  const GLuint p = render_.get();
+  const GLuint p = CompositeProgram(composite)->get();
   glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer.get());
   glViewport(0, 0, width, height);
   glUseProgram(p);
@@ -242,9 +263,13 @@ Picture DebrisRig::Render(int width, int height, float lastDt) {
   SetFloat(p, "mQuant", m.mQuant);
   SetFloat(p, "mFlutA", m.mFlutA);
   SetFloat(p, "mFlutW", m.mFlutW);
-  SetInt(p, "mShape", m.mShape);
+  if (composite == Composite::kGeneral) SetInt(p, "mShape", m.mShape);
+  const bool listed = reach_.texture.get() != 0;
+  BindTexture(p, "reachTex", 6, reach_.texture.get());
+  SetFloat(p, "useReach", listed ? 1.0f : 0.0f);
+  glUniform2f(glGetUniformLocation(p, "viewSize"), static_cast<float>(width), static_cast<float>(height));
   DrawQuad();
-  UnbindUnits(6);
+  UnbindUnits(7);
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return ReadPicture(out);

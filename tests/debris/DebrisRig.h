@@ -12,6 +12,7 @@
 
 #include "GlObjects.h"
 #include "debris/DebrisMaterials.h"
+#include "debris/DebrisState.h"
 
 namespace kyxtest {
 
@@ -85,8 +86,15 @@ class DebrisRig {
   // would use; nothing flips and the frame counter does not move.
   void RunStageOnly(int stage, const FrameInputs& inputs);
 
-  // The composite of the current copies into a fresh RGBA32F picture.
-  Picture Render(int width, int height, float lastDt);
+  // The composite of the current copies into a fresh RGBA32F picture, by the
+  // program of the material's shape as the frame pipeline draws it, or by the
+  // general program that holds every shape, kept as the reference. Programs
+  // are linked on first use.
+  enum class Composite { kShape, kGeneral };
+  Picture Render(int width, int height, float lastDt, Composite composite = Composite::kShape);
+  // A per-tile reach list (one RGBA32F texel per 16 x 16 pixels, 24 piece bits
+  // a channel) for the composites that follow; without one they visit every piece.
+  void SetReachList(const Picture& tiles);
 
   DebrisState ReadState() const;           // current copies
   DebrisState ReadNextState() const;       // the copies the next Step writes
@@ -106,7 +114,11 @@ class DebrisRig {
 
   GlProgram simulation_;
   GlProgram atlas_;
-  GlProgram render_;
+  GlProgram* CompositeProgram(Composite composite);
+
+  GlProgram renders_[kyx::kDebrisShapes];
+  GlProgram generalRender_;
+  RenderTarget reach_;
   GlVertexArray quadArray_;
   GlBuffer quadBuffer_;
   RenderTarget fx_, mask_, phys_, motion_;

@@ -48,16 +48,20 @@ void RenderTarget::Clear(float r, float g, float b, float a) {
 
 namespace {
 
-GLuint CompileStage(GLenum kind, const char* file, std::string* log) {
+// `defines`, when given, goes right after the #version line, as the
+// framework puts them.
+GLuint CompileStage(GLenum kind, const char* file, std::string* log, const char* defines = nullptr) {
   const std::string_view text = kyx::ShaderSource(file);
   if (text.empty()) {
     *log = std::string("no embedded text named ") + file;
     return 0;
   }
   GLuint shader = glCreateShader(kind);
-  const GLchar* source = text.data();
-  const GLint length = static_cast<GLint>(text.size());
-  glShaderSource(shader, 1, &source, &length);
+  const std::size_t newline = text.find('\n');
+  const std::size_t firstLine = newline == std::string_view::npos ? text.size() : newline + 1;
+  const GLchar* sources[3] = {text.data(), defines ? defines : "", text.data() + firstLine};
+  const GLint lengths[3] = {static_cast<GLint>(firstLine), -1, static_cast<GLint>(text.size() - firstLine)};
+  glShaderSource(shader, 3, sources, lengths);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -73,10 +77,10 @@ GLuint CompileStage(GLenum kind, const char* file, std::string* log) {
 
 }  // namespace
 
-GlProgram LinkPassProgram(const char* fragmentFile, std::string* log) {
+GlProgram LinkPassProgram(const char* fragmentFile, std::string* log, const char* defines) {
   GLuint vertex = CompileStage(GL_VERTEX_SHADER, "passthrough_vertex.glsl", log);
   if (!vertex) return GlProgram();
-  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentFile, log);
+  GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentFile, log, defines);
   if (!fragment) {
     glDeleteShader(vertex);
     return GlProgram();

@@ -69,6 +69,6 @@ struct RenderTarget {
 // Compiles the pass-through vertex program with the named fragment text (both
 // from the embedded shader resources) and links them. Empty and *log filled
 // on failure.
-GlProgram LinkPassProgram(const char* fragmentFile, std::string* log);
+GlProgram LinkPassProgram(const char* fragmentFile, std::string* log, const char* defines = nullptr);
 
 }  // namespace kyxtest

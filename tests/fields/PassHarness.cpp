@@ -213,13 +213,30 @@ Pass& Pass::Texture(const char* sampler, int unit, const Target& source) {
 }
 
 void Pass::Draw(Target& destination) {
+  DrawInto(destination.framebuffer(), destination.width(), destination.height());
+}
+
+void Pass::Draw(Target& first, Target& second) {
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.texture(), 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.texture(), 0);
+  const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  glDrawBuffers(2, outputs);
+  EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  DrawInto(framebuffer, first.width(), first.height());
+  glDeleteFramebuffers(1, &framebuffer);
+}
+
+void Pass::DrawInto(GLuint framebuffer, int width, int height) {
   if (!program_) {
     ADD_FAILURE() << name_ << " did not link: " << log_;
     textures_.clear();
     return;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, destination.framebuffer());
-  glViewport(0, 0, destination.width(), destination.height());
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
   glUseProgram(program_);
   for (const auto& [unit, texture] : textures_) {
     glActiveTexture(GL_TEXTURE0 + unit);

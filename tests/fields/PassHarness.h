@@ -85,9 +85,12 @@ class Pass {
   // Textures stay bound for the next Draw only.
   Pass& Texture(const char* sampler, int unit, const Target& source);
   void Draw(Target& destination);
+  // Output 0 into `first`, output 1 into `second` (targets of one size).
+  void Draw(Target& first, Target& second);
 
  private:
   GLint Location(const char* name) const;
+  void DrawInto(GLuint framebuffer, int width, int height);
 
   std::string name_;
   std::string log_;

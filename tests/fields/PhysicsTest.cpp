@@ -17,11 +17,13 @@ constexpr int kH = 27;
 constexpr float kDt = 1.0f / 60.0f;
 
 // P and V pairs as the frame pipeline keeps them: cleared at creation, two
-// warm-up frames; stage 0 writes V[pi ^ 1], stage 1 writes P[pi ^ 1], both
-// reading F, P[pi] and V[pi], then pi flips.
+// warm-up frames; the preparation pass reads F and V[pi] into G, then one
+// pass writes P[pi ^ 1] and V[pi ^ 1] reading F, P[pi], V[pi] and G, then pi
+// flips.
 class PhysicsPairs {
  public:
-  PhysicsPairs(int width = kW, int height = kH) : width_(width), height_(height) {
+  PhysicsPairs(int width = kW, int height = kH)
+      : width_(width), height_(height), prepared_(width, height, Format::kRgba32F) {
     for (int k = 0; k < 2; ++k) {
       phys_[k] = std::make_unique<Target>(width, height, Format::kRgba16F);
       spring_[k] = std::make_unique<Target>(width, height, Format::kRgba16F);
@@ -39,17 +41,19 @@ class PhysicsPairs {
   }
 
   void Step(const Target& field, float dt, float inertia) {
-    for (int stage = 0; stage < 2; ++stage) {
-      pass_.Texture("fieldTex", 0, field)
-          .Texture("physTex", 1, *phys_[index_])
-          .Texture("physVTex", 2, *spring_[index_])
-          .Set("fieldTexel", 1.0f / width_, 1.0f / height_)
-          .Set("dt", dt)
-          .Set("warm", warmUp_ == 0 ? 1.0f : 0.0f)
-          .Set("inertia", inertia)
-          .Set("stage", static_cast<float>(stage));
-      pass_.Draw(stage == 0 ? *spring_[index_ ^ 1] : *phys_[index_ ^ 1]);
-    }
+    prep_.Texture("fieldTex", 0, field)
+        .Texture("physVTex", 1, *spring_[index_])
+        .Set("fieldTexel", 1.0f / width_, 1.0f / height_);
+    prep_.Draw(prepared_);
+    pass_.Texture("fieldTex", 0, field)
+        .Texture("physTex", 1, *phys_[index_])
+        .Texture("physVTex", 2, *spring_[index_])
+        .Texture("prepTex", 3, prepared_)
+        .Set("fieldTexel", 1.0f / width_, 1.0f / height_)
+        .Set("dt", dt)
+        .Set("warm", warmUp_ == 0 ? 1.0f : 0.0f)
+        .Set("inertia", inertia);
+    pass_.Draw(*phys_[index_ ^ 1], *spring_[index_ ^ 1]);
     index_ ^= 1;
     if (warmUp_ > 0) --warmUp_;
   }
@@ -60,7 +64,9 @@ class PhysicsPairs {
  private:
   int width_;
   int height_;
+  Pass prep_{"physics_prep.glsl"};
   Pass pass_{"physics.glsl"};
+  Target prepared_;
   std::unique_ptr<Target> phys_[2];
   std::unique_ptr<Target> spring_[2];
   int index_ = 0;

@@ -4,6 +4,7 @@
 //                         [--param Name=Value]... [--out DIR|FILE.mov|.mp4|.mkv] [--codec C] [--flatten]
 //                         [--time-start S] [--bpm B] [--check-state]
 //   kyxhost bench PLUGIN --size WxH [--frames N] [--warmup W] [--param Name=Value]... [--pass-times]
+//                        [--pass-detail]
 //   kyxhost bench PLUGIN --input VIDEO [--codec C] [--frames N] [--warmup W] [--param Name=Value]...
 //   kyxhost live PLUGIN [--size WxH] [--input FILE|DIR|camera[:DEVICE]|performer] [--param Name=Value]... [--check-state]
 //                       [--frames N --screenshot FILE] [--fps F] [--time-start S] [--bpm B] [--out DIR]
@@ -108,6 +109,8 @@ int main(int nativeArgc, char** nativeArgv) {
   benchCommand->add_option("--bpm", bench.bpm, "Tempo sent with the beat info")->capture_default_str();
   benchCommand->add_flag("--pass-times", bench.passTimes,
                          "Set FX_PASS_TIMES and report the plugin's last \"passes ms:\" line");
+  benchCommand->add_flag("--pass-detail", bench.passDetail,
+                         "As --pass-times, and set FX_PASS_DETAIL and report one line per pass");
 
   kyxhost::LiveOptions live;
   std::string liveSize;

@@ -22,6 +22,7 @@
 #include "tools/kyxhost/lib/Performer.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
+#include "tools/kyxhost/lib/ProcessCpuTime.h"
 
 namespace kyxhost {
 namespace {
@@ -73,18 +74,37 @@ float BarPhase(double seconds, double bpm) {
   return static_cast<float>(bars - std::floor(bars));
 }
 
-// The last "passes ms:" line in `text`; every other line goes back to
-// standard error so nothing the plugin said is lost.
-std::string LastPassTimes(const std::string& text) {
+constexpr const char* kPassTimesPrefix = "passes ms:";
+constexpr const char* kPassDetailPrefix = "pass detail ms:";
+
+// The plugin's last pass-time and pass-detail lines; every other line goes
+// back to standard error so nothing the plugin said is lost.
+struct PassReports {
+  std::string times;
+  std::string detail;
+};
+
+PassReports LastPassReports(const std::string& text) {
   std::istringstream lines(text);
-  std::string line, last;
+  std::string line;
+  PassReports last;
   while (std::getline(lines, line)) {
-    if (line.rfind("passes ms:", 0) == 0)
-      last = line;
+    if (line.rfind(kPassTimesPrefix, 0) == 0)
+      last.times = line;
+    else if (line.rfind(kPassDetailPrefix, 0) == 0)
+      last.detail = line;
     else
       std::fprintf(stderr, "%s\n", line.c_str());
   }
   return last;
+}
+
+// "pass detail ms: mask 1.000 blur_h 2.000 ..." as one "pass_mask_ms 1.000"
+// line per pass.
+void PrintPassDetail(const std::string& detail) {
+  std::istringstream words(detail.substr(std::string(kPassDetailPrefix).size()));
+  std::string name, value;
+  while (words >> name >> value) std::printf("pass_%s_ms %s\n", name.c_str(), value.c_str());
 }
 
 }  // namespace
@@ -95,7 +115,9 @@ int RunBenchCommand(const BenchOptions& options) {
   if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
   if (options.frames <= 0 || options.warmup < 0) return Fail(2, "--frames must be > 0 and --warmup >= 0");
   // The plugin reads the switch while it is loaded.
-  if (options.passTimes && !SetEnvironmentValue("FX_PASS_TIMES", "1")) return Fail(2, "cannot set FX_PASS_TIMES");
+  const bool passTimes = options.passTimes || options.passDetail;
+  if (passTimes && !SetEnvironmentValue("FX_PASS_TIMES", "1")) return Fail(2, "cannot set FX_PASS_TIMES");
+  if (options.passDetail && !SetEnvironmentValue("FX_PASS_DETAIL", "1")) return Fail(2, "cannot set FX_PASS_DETAIL");
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
@@ -138,26 +160,28 @@ int RunBenchCommand(const BenchOptions& options) {
   };
 
   StderrCapture capture;
-  if (options.passTimes && !capture.Start(&error)) return Fail(2, error);
+  if (passTimes && !capture.Start(&error)) return Fail(2, error);
   int frame = 0;
   for (int i = 0; i < options.warmup; ++i, ++frame)
     if (!effectFrame(frame)) {
-      if (options.passTimes) LastPassTimes(capture.Stop());
+      if (passTimes) LastPassReports(capture.Stop());
       return Fail(4, "the plugin failed to process warm-up frame " + std::to_string(frame));
     }
   std::vector<double> effectMs;
   effectMs.reserve(static_cast<std::size_t>(options.frames));
+  const double effectCpuStart = ProcessCpuMilliseconds();
   for (int i = 0; i < options.frames; ++i, ++frame) {
     Clock::time_point start = Clock::now();
     bool ok = effectFrame(frame);
     effectMs.push_back(Milliseconds(start));
     if (!ok) {
-      if (options.passTimes) LastPassTimes(capture.Stop());
+      if (passTimes) LastPassReports(capture.Stop());
       return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
     }
   }
-  std::string passTimes;
-  if (options.passTimes) passTimes = LastPassTimes(capture.Stop());
+  const double effectCpuMs = (ProcessCpuMilliseconds() - effectCpuStart) / options.frames;
+  PassReports reports;
+  if (passTimes) reports = LastPassReports(capture.Stop());
   EchoPluginLog();
 
   // The floor: the same input copied into the same framebuffer.
@@ -169,11 +193,13 @@ int RunBenchCommand(const BenchOptions& options) {
   for (int i = 0; i < options.warmup; ++i) copyFrame(i);
   std::vector<double> copyMs;
   copyMs.reserve(static_cast<std::size_t>(options.frames));
+  const double copyCpuStart = ProcessCpuMilliseconds();
   for (int i = 0; i < options.frames; ++i) {
     Clock::time_point start = Clock::now();
     copyFrame(i);
     copyMs.push_back(Milliseconds(start));
   }
+  const double copyCpuMs = (ProcessCpuMilliseconds() - copyCpuStart) / options.frames;
 
   Summary effect = Summarise(effectMs), copyCost = Summarise(copyMs);
   std::printf("plugin %s\n", plugin->Path().c_str());
@@ -182,13 +208,21 @@ int RunBenchCommand(const BenchOptions& options) {
   std::printf("frames %d\n", options.frames);
   std::printf("warmup %d\n", options.warmup);
   PrintSummary("effect_ms", effect);
+  std::printf("effect_cpu_ms %.3f\n", effectCpuMs);
   PrintSummary("copy_ms", copyCost);
+  std::printf("copy_cpu_ms %.3f\n", copyCpuMs);
   std::printf("effect_over_copy %.2f\n", copyCost.mean > 0 ? effect.mean / copyCost.mean : 0.0);
-  if (options.passTimes) {
-    if (passTimes.empty())
+  if (passTimes) {
+    if (reports.times.empty())
       std::printf("pass_times none (the plugin wrote no \"passes ms:\" line during the timed frames)\n");
     else
-      std::printf("%s\n", passTimes.c_str());
+      std::printf("%s\n", reports.times.c_str());
+  }
+  if (options.passDetail) {
+    if (reports.detail.empty())
+      std::printf("pass_detail none (the plugin wrote no \"pass detail ms:\" line during the timed frames)\n");
+    else
+      PrintPassDetail(reports.detail);
   }
   std::fflush(stdout);
   return 0;

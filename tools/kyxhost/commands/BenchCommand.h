@@ -19,6 +19,9 @@ struct BenchOptions {
   // Sets FX_PASS_TIMES before the plugin is loaded and reports the last
   // "passes ms:" line the plugin writes to standard error in the timed run.
   bool passTimes = false;
+  // Also sets FX_PASS_DETAIL and reports the last "pass detail ms:" line, one
+  // output line per pass; implies passTimes.
+  bool passDetail = false;
   // A video: time the effect over it, then the whole path into a clip of
   // `codec` (ClipBench.h). Empty: the built-in performer.
   std::string input;
