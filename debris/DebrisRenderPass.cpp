@@ -78,6 +78,7 @@ void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ff
   program.Set("mQuant", m.mQuant);
   program.Set("mFlutA", m.mFlutA);
   program.Set("mFlutW", m.mFlutW);
+  program.SetInt("mShape", m.mShape);
   // No clear and no blending: the composite is the finished frame.
   quad.Draw();
   for (GLuint unit = 7; unit-- > 0;) UnbindUnit(unit);

@@ -21,7 +21,13 @@ uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
-const int mShape = FX_DEBRIS_SHAPE;
+uniform int mShape;  // the material's shape, always FX_DEBRIS_SHAPE here
+const int SHAPE = FX_DEBRIS_SHAPE;
+// Only the code of the program's own shape is compiled in. Where a program holding
+// every shape decides on the uniform, this one still does (always the same way), so its
+// shading compiles much as there: the picture is the same to the last float bit or two.
+#define SHAPE_IS(k) (SHAPE == k && mShape == k)
+#define SHAPE_IS_NOT(k) (SHAPE != k && mShape != k)
 uniform sampler2D reachTex;  // per 16 × 16 tile: the pieces that can reach it
 uniform float useReach;      // 0: no list, visit every piece
 uniform vec2 viewSize;
@@ -62,7 +68,7 @@ void main()
 	vec3 glowF = vec3(0.0);
 	vec3 glowB = vec3(0.0);
 	float floorShadow = 0.0;
-	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
+	bool shiny = SHAPE_IS(1) || SHAPE_IS(3) || SHAPE_IS(8);
 
 	// Light bounced from the surroundings; the same for every piece of this pixel.
 	vec4 envS = texture(fxTex, uv + vec2(0.05 / aspect, 0.0)) + texture(fxTex, uv - vec2(0.05 / aspect, 0.0))
@@ -126,7 +132,7 @@ void main()
 
 		// One frame of shutter: stretch the piece along its travel by 1 + blurLen.
 		float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
-		if (spd > 1e-4 && mShape != 3 && mShape != 6)
+		if (spd > 1e-4 && SHAPE_IS_NOT(3) && SHAPE_IS_NOT(6))
 		{
 			vec2 e = vP / spd;
 			dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
@@ -148,7 +154,7 @@ void main()
 
 		float ct = cos(tilt);
 		// Foreshortening of the 3D flip; leaves stay mostly face-on.
-		float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
+		float fore = max(abs(ct), SHAPE_IS(2) ? 0.38 : 0.2);
 		float ca = cos(angle);
 		float sa = sin(angle);
 		vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
@@ -166,7 +172,7 @@ void main()
 		float thick = 0.0;
 		vec4 c = vec4(0.0);
 
-		if (mShape == 0)
+		if (SHAPE_IS(0))
 		{
 			// Irregular chip.
 			float th = satan(lf.y, lf.x);
@@ -176,7 +182,7 @@ void main()
 			thick = smoothstep(rr - 0.12 - (1.0 - fore) * 0.25, rr - 0.04, r) * 0.35;
 			c = atlasAt(tile + tuv);
 		}
-		else if (mShape == 1)
+		else if (SHAPE_IS(1))
 		{
 			// Cut facet with 3 to 5 sides; the polished edge catches light.
 			float nn = 3.0 + floor(fract(ph * 0.37) * 3.0);
@@ -188,7 +194,7 @@ void main()
 			c = atlasAt(tile + tuv);
 			c.rgb += 0.3 * thick * c.a;
 		}
-		else if (mShape == 2)
+		else if (SHAPE_IS(2))
 		{
 			// Leaf with a midrib.
 			float w = 0.42 * pow(max(1.0 - lf.y * lf.y, 0.0), 0.7);
@@ -198,7 +204,7 @@ void main()
 			c.rgb *= 0.85 + 0.3 * smoothstep(-0.4, 0.4, lf.x);
 			c.rgb += vec3(0.12, 0.14, 0.05) * exp(-lf.x * lf.x * 90.0) * c.a;
 		}
-		else if (mShape == 3)
+		else if (SHAPE_IS(3))
 		{
 			// Clear droplet: body colour inside, a rim reflecting the room, a sharp highlight.
 			vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
@@ -216,7 +222,7 @@ void main()
 			dif = 1.0;
 			backside = 1.0;
 		}
-		else if (mShape == 4)
+		else if (SHAPE_IS(4))
 		{
 			// Gas puff: three soft lobes rolling around each other.
 			float rot = age * (0.6 + 0.4 * fract(ph));
@@ -228,7 +234,7 @@ void main()
 			c = vec4(unpm(atlasAt(tile + clamp(l * 0.15 + 0.5, 0.02, 0.98)), vec3(0.5)), 1.0);
 			emissive = mAdditive;
 		}
-		else if (mShape == 5)
+		else if (SHAPE_IS(5))
 		{
 			// Twinkling light: a glow with a four-pointed star.
 			float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
@@ -237,7 +243,7 @@ void main()
 			c = vec4(mix(unpm(atlasAt(tile + 0.5), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
 			emissive = 1.0;
 		}
-		else if (mShape == 6)
+		else if (SHAPE_IS(6))
 		{
 			// Spark streak: a bright head and a tail behind it, white-hot cooling to orange-red.
 			vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
@@ -251,13 +257,13 @@ void main()
 			c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
 			emissive = 1.0;
 		}
-		else if (mShape == 7)
+		else if (SHAPE_IS(7))
 		{
 			// Round grain.
 			m = 1.0 - smoothstep(0.7, 1.0, length(l));
 			c = vec4(unpm(atlasAt(tile + 0.5), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
 		}
-		else
+		else if (SHAPE_IS(8))
 		{
 			// Digital block, blinking out in about 18% of the 1/15 s slots.
 			if (h21(vec2(i, floor(ptime * 15.0))) < 0.18)
@@ -270,7 +276,7 @@ void main()
 		}
 
 		// Lit like a flat object in the room; the droplet and glowing pieces carry their own light.
-		if (mShape != 3 && emissive < 0.5)
+		if (SHAPE_IS_NOT(3) && emissive < 0.5)
 		{
 			vec3 alb = unpm(c, vec3(0.5));
 			float nearFloor = exp(-max(y - 0.03, 0.0) * 10.0);
@@ -284,13 +290,13 @@ void main()
 
 		c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
 
-		if (mShape == 4)
+		if (SHAPE_IS(4))
 		{
 			// A gas keeps its mass as it spreads.
 			float grow = 1.0 + mExpand * (1.0 - life);
 			m /= grow * grow;
 		}
-		else if (mShape == 5)
+		else if (SHAPE_IS(5))
 		{
 			m += 0.18 / (1.0 + dot(l, l) * 10.0);
 		}

@@ -263,7 +263,7 @@ Picture DebrisRig::Render(int width, int height, float lastDt, Composite composi
   SetFloat(p, "mQuant", m.mQuant);
   SetFloat(p, "mFlutA", m.mFlutA);
   SetFloat(p, "mFlutW", m.mFlutW);
-  if (composite == Composite::kGeneral) SetInt(p, "mShape", m.mShape);
+  SetInt(p, "mShape", m.mShape);
   const bool listed = reach_.texture.get() != 0;
   BindTexture(p, "reachTex", 6, reach_.texture.get());
   SetFloat(p, "useReach", listed ? 1.0f : 0.0f);

@@ -86,15 +86,27 @@ class PerformerRig : public Rig {
 
   // The debris program's float uniform as the last frame left it.
   float SimulationUniform(const char* name) const { return UniformOf(Fx().debris.simulationProgram, name); }
-  float RenderUniform(const char* name) const { return UniformOf(Fx().debris.renderProgram, name); }
+  float RenderUniform(const char* name) const { return UniformOf(LastComposite(), name); }
   int RenderIntUniform(const char* name) const {
-    const GLuint program = Fx().debris.renderProgram.GetGLID();
+    const GLuint program = LastComposite().GetGLID();
     GLint value = -1;
     glGetUniformiv(program, glGetUniformLocation(program, name), &value);
     return value;
   }
 
  private:
+  // The composite program of the last debris frame: the one per piece shape
+  // whose mShape uniform was set to its own shape (the others keep 0).
+  const ffglex::FFGLShader& LastComposite() const {
+    const auto& programs = Fx().debris.renderPrograms;
+    for (int shape = kyx::kDebrisShapes; shape-- > 1;) {
+      GLint value = -1;
+      glGetUniformiv(programs[shape].GetGLID(), glGetUniformLocation(programs[shape].GetGLID(), "mShape"), &value);
+      if (value == shape) return programs[shape];
+    }
+    return programs[0];
+  }
+
   static float UniformOf(const ffglex::FFGLShader& shader, const char* name) {
     const GLuint program = shader.GetGLID();
     const GLint location = glGetUniformLocation(program, name);
@@ -106,6 +118,13 @@ class PerformerRig : public Rig {
 
   int width_, height_;
 };
+
+// How many of the composite's per-shape programs are linked.
+inline int ReadyCompositePrograms(const kyx::DebrisState& debris) {
+  int ready = 0;
+  for (const auto& program : debris.renderPrograms) ready += program.IsReady();
+  return ready;
+}
 
 // Bit-exact equality of two states.
 inline bool SameState(const Pieces& a, const Pieces& b) { return std::memcmp(a.data(), b.data(), sizeof(Pieces)) == 0; }

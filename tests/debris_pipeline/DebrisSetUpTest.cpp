@@ -34,7 +34,7 @@ TEST_F(PipelineTest, FirstDebrisFrameMakesClearedTargetsAndARenderSizeChangeMove
   const kyx::DebrisState& debris = rig.Fx().debris;
   EXPECT_FALSE(debris.failed);
   EXPECT_TRUE(debris.simulationProgram.IsReady());
-  EXPECT_TRUE(debris.renderProgram.IsReady());
+  EXPECT_EQ(kyxtest::ReadyCompositePrograms(debris), kyx::kDebrisShapes);
   EXPECT_TRUE(debris.atlasProgram.IsReady());
   ASSERT_TRUE(debris.debrisTarget.Held());
   ExpectTarget(*debris.debrisTarget.Target(), kW, kH, GL_RGBA8);
@@ -104,7 +104,7 @@ TEST_F(PipelineTest, AProgramThatDoesNotCompileKeepsDebrisOffWithoutRetryingUnti
       ASSERT_TRUE(withoutDebris.Frames(1));
       EXPECT_TRUE(debris.failed);
       EXPECT_FALSE(debris.simulationProgram.IsReady());
-      EXPECT_FALSE(debris.renderProgram.IsReady());
+      EXPECT_EQ(kyxtest::ReadyCompositePrograms(debris), 0);
       EXPECT_FALSE(debris.atlasProgram.IsReady());
       EXPECT_FALSE(debris.debrisTarget.Held());
       EXPECT_EQ(debris.debrisFrame, 0u);
@@ -118,7 +118,8 @@ TEST_F(PipelineTest, AProgramThatDoesNotCompileKeepsDebrisOffWithoutRetryingUnti
     ffgl::FFGLViewportStruct viewport{0, 0, kW, kH};
     ASSERT_EQ(rig.instance.Effect().InitGL(&viewport), ffgl::kSuccess);
     ASSERT_TRUE(rig.Frames(1));
-    EXPECT_TRUE(debris.simulationProgram.IsReady() && debris.renderProgram.IsReady() && debris.atlasProgram.IsReady());
+    EXPECT_TRUE(debris.simulationProgram.IsReady() && debris.atlasProgram.IsReady());
+    EXPECT_EQ(kyxtest::ReadyCompositePrograms(debris), kyx::kDebrisShapes);
     EXPECT_TRUE(debris.debrisTarget.Held());
     EXPECT_EQ(debris.debrisFrame, 1u);
   }

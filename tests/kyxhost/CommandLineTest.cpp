@@ -178,6 +178,10 @@ TEST_F(KyxhostCommandLine, BenchPrintsEffectAndCopyCosts) {
   EXPECT_LE(Value(run.out, "effect_ms_min"), Value(run.out, "effect_ms_max"));
   EXPECT_NE(run.out.find("size 32x24"), std::string::npos);
   EXPECT_EQ(run.out.find("passes ms:"), std::string::npos);
+  EXPECT_EQ(run.out.find("pass_mask_ms"), std::string::npos);
+  // Process CPU time per frame beside the wall time of each.
+  EXPECT_GT(Value(run.out, "effect_cpu_ms"), 0.0) << run.out;
+  EXPECT_GT(Value(run.out, "copy_cpu_ms"), 0.0) << run.out;
 }
 
 TEST_F(KyxhostCommandLine, BenchReportsThePluginsLastPassTimes) {
@@ -190,6 +194,23 @@ TEST_F(KyxhostCommandLine, BenchReportsThePluginsLastPassTimes) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.err.find("passes ms:"), std::string::npos) << "captured lines must not leak: " << run.err;
+}
+
+TEST_F(KyxhostCommandLine, BenchPassDetailAddsOneLinePerPassToTheStageReport) {
+  // The fixture writes both lines every 5 processed frames when their
+  // switches are set at load; 3 warm-up + 12 timed frames end on frame 15.
+  ProcessResult run = Kyxhost("bench " + kFixture + " --size 16x16 --frames 12 --warmup 3 --pass-detail");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("passes ms: stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main 15.000 blit 0.000 "
+                         "debris 0.000\n"),
+            std::string::npos)
+      << run.out;
+  const char* const passes[] = {"mask", "blur_h", "blur_v", "field_stabiliser", "motion", "physics_prep",
+                                "physics", "inertia", "simulation", "atlas", "reach_list", "composite"};
+  std::string lines;
+  for (const char* pass : passes) lines += std::string("pass_") + pass + "_ms " + (pass == passes[6] ? "15" : "0") + ".000\n";
+  EXPECT_NE(run.out.find(lines), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("pass detail ms:"), std::string::npos) << "captured lines must not leak: " << run.err;
 }
 
 TEST_F(KyxhostCommandLine, BenchWithoutSizeIsAUsageError) {

@@ -16,7 +16,7 @@ constexpr int kH = 54;  // field 480 × 270
 std::vector<const ffglex::FFGLFBO*> FieldTargets(const kyx::FXMembers& fx) {
   return {&fx.mask.A,           &fx.mask.B,           &fx.mask.F.target[0],   &fx.mask.F.target[1],
           &fx.motionField.M.target[0], &fx.motionField.M.target[1], &fx.physics.P.target[0], &fx.physics.P.target[1],
-          &fx.physics.V[0],     &fx.physics.V[1],     &fx.physics.I};
+          &fx.physics.V[0],     &fx.physics.V[1],     &fx.physics.I,          &fx.physics.G};
 }
 
 // Black and white in turn: full motion everywhere once warmed up.

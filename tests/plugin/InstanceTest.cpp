@@ -28,12 +28,14 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   const unsigned long before = ffglex::ProgramLinkCount();
   InProcessInstance first(64, 64);
   ASSERT_TRUE(first.Valid());
-  // main, mask, blur, motion, physics, stab, field stabiliser, inertia low-pass
-  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 8u);
+  // main, mask, blur, motion, physics preparation, physics, stab (general and
+  // same-size), field stabiliser, inertia low-pass
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 10u);
   const kyx::FXMembers& fx = first.Fx();
   for (const ffglex::FFGLShader* program :
-       {&fx.mask.maskProgram, &fx.mask.blurProgram, &fx.motionField.program, &fx.physics.program,
-        &fx.stab.program, &fx.mask.stabiliserProgram, &fx.physics.inertiaProgram})
+       {&fx.mask.maskProgram, &fx.mask.blurProgram, &fx.motionField.program, &fx.physics.prepProgram,
+        &fx.physics.program, &fx.stab.program, &fx.stab.sameSizeProgram, &fx.mask.stabiliserProgram,
+        &fx.physics.inertiaProgram})
     EXPECT_TRUE(program->IsReady());
   EXPECT_FALSE(fx.memory.state.program.IsReady());
   EXPECT_FALSE(fx.memory.pre.program.IsReady());
@@ -42,7 +44,7 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
 
   InProcessInstance second(64, 64);
   ASSERT_TRUE(second.Valid());
-  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 8u);
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 10u);
   EXPECT_EQ(second.Fx().mask.maskProgram.GetGLID(), fx.mask.maskProgram.GetGLID());
 }
 

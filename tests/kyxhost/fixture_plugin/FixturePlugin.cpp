@@ -21,6 +21,7 @@ FixtureProbe g_probe;
 LogFunc g_log = nullptr;
 // Stands in for a plugin's pass timer: the switch is read once at load.
 const bool g_passTimes = std::getenv("FX_PASS_TIMES") != nullptr;
+const bool g_passDetail = std::getenv("FX_PASS_DETAIL") != nullptr;
 
 struct ParameterDefinition {
   const char* name;
@@ -127,6 +128,12 @@ FFMixed Process(Instance* instance, const ProcessOpenGLStruct* record) {
   g_probe.processReadFramebuffer = read;
   if (g_passTimes && g_probe.processCount % 5 == 0)
     std::fprintf(stderr, "passes ms: stab 0.000 fields 0.000 hist 0.000 pre 0.000 state 0.000 main %d.000 blit 0.000 debris 0.000\n",
+                 g_probe.processCount);
+  if (g_passDetail && g_probe.processCount % 5 == 0)
+    std::fprintf(stderr,
+                 "pass detail ms: mask 0.000 blur_h 0.000 blur_v 0.000 field_stabiliser 0.000 motion 0.000 "
+                 "physics_prep 0.000 physics %d.000 inertia 0.000 simulation 0.000 atlas 0.000 reach_list 0.000 "
+                 "composite 0.000\n",
                  g_probe.processCount);
   if (!record) return Fail();
   g_probe.processInputCount = record->numInputTextures;
