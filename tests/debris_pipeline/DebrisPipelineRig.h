@@ -86,27 +86,20 @@ class PerformerRig : public Rig {
 
   // The debris program's float uniform as the last frame left it.
   float SimulationUniform(const char* name) const { return UniformOf(Fx().debris.simulationProgram, name); }
-  float RenderUniform(const char* name) const { return UniformOf(LastComposite(), name); }
-  int RenderIntUniform(const char* name) const {
-    const GLuint program = LastComposite().GetGLID();
+  // The same of the composite program of a piece shape, which has only the
+  // uniforms its shape uses.
+  float RenderUniform(int shape, const char* name) const { return UniformOf(Fx().debris.renderPrograms[shape], name); }
+  bool RenderUses(int shape, const char* name) const {
+    return glGetUniformLocation(Fx().debris.renderPrograms[shape].GetGLID(), name) >= 0;
+  }
+  int RenderIntUniform(int shape, const char* name) const {
+    const GLuint program = Fx().debris.renderPrograms[shape].GetGLID();
     GLint value = -1;
     glGetUniformiv(program, glGetUniformLocation(program, name), &value);
     return value;
   }
 
  private:
-  // The composite program of the last debris frame: the one per piece shape
-  // whose mShape uniform was set to its own shape (the others keep 0).
-  const ffglex::FFGLShader& LastComposite() const {
-    const auto& programs = Fx().debris.renderPrograms;
-    for (int shape = kyx::kDebrisShapes; shape-- > 1;) {
-      GLint value = -1;
-      glGetUniformiv(programs[shape].GetGLID(), glGetUniformLocation(programs[shape].GetGLID(), "mShape"), &value);
-      if (value == shape) return programs[shape];
-    }
-    return programs[0];
-  }
-
   static float UniformOf(const ffglex::FFGLShader& shader, const char* name) {
     const GLuint program = shader.GetGLID();
     const GLint location = glGetUniformLocation(program, name);

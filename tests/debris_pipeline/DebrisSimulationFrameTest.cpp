@@ -57,8 +57,9 @@ TEST_F(PipelineTest, TheMaterialChoiceSendsItsRowAndTheDebrisParametersToBothPro
         {"mLife", m.mLife},       {"mStretch", m.mStretch}, {"mExpand", m.mExpand}, {"mTwinkle", m.mTwinkle},
         {"mAdditive", m.mAdditive}, {"mQuant", m.mQuant},   {"mFlutA", m.mFlutA},   {"mFlutW", m.mFlutW},
     };
-    for (const auto& [name, value] : renderer) EXPECT_EQ(rig.RenderUniform(name), value) << name;
-    EXPECT_EQ(rig.RenderIntUniform("mShape"), m.mShape);
+    for (const auto& [name, value] : renderer)
+      if (rig.RenderUses(m.mShape, name)) EXPECT_EQ(rig.RenderUniform(m.mShape, name), value) << name;
+    EXPECT_EQ(rig.RenderIntUniform(m.mShape, "mShape"), m.mShape);
   }
 }
 
@@ -92,9 +93,9 @@ TEST_F(PipelineTest, EachDebrisFrameAdvancesItsClockCounterAndSeedByTheFrameStep
     EXPECT_EQ(rig.SimulationUniform("useMotion"), 1.0f);
     EXPECT_EQ(rig.SimulationUniform("stage"), 3.0f);
     EXPECT_EQ(rig.SimulationUniform("aspect"), 72.0f / 41.0f);
-    EXPECT_EQ(rig.RenderUniform("aspect"), 72.0f / 41.0f);
-    EXPECT_EQ(rig.RenderUniform("lastDt"), dt);
-    EXPECT_EQ(rig.RenderUniform("ptime"), time);
+    EXPECT_EQ(rig.RenderUniform(Row(material::kSparks - 2).mShape, "aspect"), 72.0f / 41.0f);
+    EXPECT_EQ(rig.RenderUniform(Row(material::kSparks - 2).mShape, "lastDt"), dt);
+    EXPECT_EQ(rig.RenderUniform(Row(material::kSparks - 2).mShape, "ptime"), time);
   }
 }
 
