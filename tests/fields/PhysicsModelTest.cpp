@@ -34,27 +34,32 @@ Grid ToGrid(const Image& image) {
   return grid;
 }
 
-// The one place that knows how the program is driven: both stages drawn from
-// the same three half-float fields, as the frame pipeline draws them.
+// The one place that knows how the program is driven: the preparation pass,
+// then one pass writing both fields from the same three half-float fields, as
+// the frame pipeline draws them.
 model::PhysicsOutputs RunPhysicsProgram(const model::PhysicsInputs& in) {
   const int w = in.field.width(), h = in.field.height();
   Target field(ToImage(in.field), Format::kRgba16F);
   Target phys(ToImage(in.phys), Format::kRgba16F);
   Target spring(ToImage(in.spring), Format::kRgba16F);
+  Target prepared(w, h, Format::kRgba32F);
   Target springOut(w, h, Format::kRgba16F);
   Target physOut(w, h, Format::kRgba16F);
+  Pass prep("physics_prep.glsl");
+  prep.Texture("fieldTex", 0, field)
+      .Texture("physVTex", 1, spring)
+      .Set("fieldTexel", float(in.texel.x), float(in.texel.y));
+  prep.Draw(prepared);
   Pass pass("physics.glsl");
-  for (int stage = 0; stage < 2; ++stage) {
-    pass.Texture("fieldTex", 0, field)
-        .Texture("physTex", 1, phys)
-        .Texture("physVTex", 2, spring)
-        .Set("fieldTexel", float(in.texel.x), float(in.texel.y))
-        .Set("dt", float(in.dt))
-        .Set("warm", float(in.warm))
-        .Set("inertia", float(in.inertia))
-        .Set("stage", float(stage));
-    pass.Draw(stage == 0 ? springOut : physOut);
-  }
+  pass.Texture("fieldTex", 0, field)
+      .Texture("physTex", 1, phys)
+      .Texture("physVTex", 2, spring)
+      .Texture("prepTex", 3, prepared)
+      .Set("fieldTexel", float(in.texel.x), float(in.texel.y))
+      .Set("dt", float(in.dt))
+      .Set("warm", float(in.warm))
+      .Set("inertia", float(in.inertia));
+  pass.Draw(physOut, springOut);
   return {ToGrid(springOut.Read()), ToGrid(physOut.Read())};
 }
 

@@ -85,7 +85,7 @@ TEST_F(PipelineTest, DebrisUniformsArriveAsTheFrameGivesThem) {
   EXPECT_EQ(ProgramUniform(sim, "useMotion"), 1.0f);
   EXPECT_EQ(ProgramUniform(sim, "mG"), 4.9f);
   EXPECT_EQ(ProgramUniform(sim, "mTau"), 2.5f);
-  const ffglex::FFGLShader& render = debris.renderProgram;
+  const ffglex::FFGLShader& render = debris.renderPrograms[kyx::kDebrisMaterials[1].mShape];  // Solid's shape
   EXPECT_NEAR(ProgramUniform(render, "ptime"), 0.0833333f, 1e-6f);  // 1/60 + 2/30
   EXPECT_EQ(ProgramUniform(render, "lastDt"), static_cast<float>(step));
   EXPECT_EQ(ProgramUniform(render, "aspect"), 1.6f);
