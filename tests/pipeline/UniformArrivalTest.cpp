@@ -4,6 +4,7 @@
 // host's frame step.
 #include <cmath>
 
+#include "debris/DebrisMaterials.h"
 #include "pipeline/PipelineRig.h"
 
 namespace {
