@@ -50,7 +50,8 @@ TEST_F(PipelineTest, PassUniformsArriveAsTheFramesParametersAndStepGiveThem) {
     rig.Set("Motion_Decay", c.motionDecay);
     ASSERT_TRUE(rig.Frames(2, c.step));
     const kyx::FXMembers& fx = rig.Fx();
-    EXPECT_NEAR(ProgramUniform(fx.stab.program, "amin"), c.amin, 2e-6f);
+    // The input has its allocated size: the stab pass runs its same-size program.
+    EXPECT_NEAR(ProgramUniform(fx.stab.sameSizeProgram, "amin"), c.amin, 2e-6f);
     EXPECT_NEAR(ProgramUniform(fx.revealField.program, "thr"), c.revealThr, 1e-6f);
     EXPECT_NEAR(ProgramUniform(fx.revealField.program, "decay"), c.decay, 2e-6f);
     EXPECT_NEAR(ProgramUniform(fx.revealField.program, "texel", 0), 1.0f / kW, 1e-7f);
@@ -87,7 +88,7 @@ TEST_F(PipelineTest, DebrisUniformsArriveAsTheFrameGivesThem) {
   EXPECT_EQ(ProgramUniform(sim, "mG"), 4.9f);
   EXPECT_EQ(ProgramUniform(sim, "mTau"), 2.5f);
   const ffglex::FFGLShader& render = debris.renderPrograms[kyx::kDebrisMaterials[1].mShape];  // Solid's shape
-  EXPECT_NEAR(ProgramUniform(render, "ptime"), 0.0833333f, 1e-6f);  // 1/60 + 2/30
+  // ptime: only the lights', sparks' and digital blocks' programs use it (checked with Sparks elsewhere).
   EXPECT_EQ(ProgramUniform(render, "lastDt"), static_cast<float>(step));
   EXPECT_EQ(ProgramUniform(render, "aspect"), 1.6f);
   EXPECT_EQ(ProgramUniform(render, "mLife"), 2.2f);
