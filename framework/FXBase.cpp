@@ -79,11 +79,11 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
 
 float FXBase::ParamValue(const char* name, float fallback) const {
   const ffglqs::Param* param = FindParam(name);
-  return param ? param->GetValue() : fallback;
+  return param ? param->GetUsedValue() : fallback;
 }
 
 bool FXBase::CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile) {
-  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), ShaderSource(fragmentFile));
+  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), FrameworkFragmentText(fragmentFile));
 }
 
 bool FXBase::CompileAssembled(ffglex::FFGLShader& shader, const std::string& text) {
@@ -93,6 +93,7 @@ bool FXBase::CompileAssembled(ffglex::FFGLShader& shader, const std::string& tex
 }
 
 ffgl::FFResult FXBase::Init() {
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &fx_.maxTextureSize);
   const bool ok = CompileFramework(fx_.mask.maskProgram, "mask.glsl") &&
                   CompileFramework(fx_.mask.blurProgram, "blur.glsl") &&
                   (!fx_.motion || CompileFramework(fx_.motionField.program, "motion.glsl")) &&

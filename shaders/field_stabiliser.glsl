@@ -11,5 +11,5 @@ void main()
 	vec4 c = texture( curTex, uv );
 	vec4 p = texture( prevTex, uv );
 	vec4 a = clamp( vec4( amin ) + smoothstep( vec4( 0.06 ), vec4( 0.35 ), abs( c - p ) ), 0.0, 1.0 );
-	fragColor = warm > 0.5 ? mix( p, c, a ) : c;
+	fragColor = fxHalfSafe( warm > 0.5 ? mix( p, c, a ) : c, c );
 }

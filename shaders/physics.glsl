@@ -80,7 +80,7 @@ void main()
 	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
 	if( stage < 0.5 )
-		fragColor = vec4( sv * warm, F.g, F.a );
+		fragColor = fxHalfSafe( vec4( sv * warm, F.g, F.a ), vec4( 0.0, 0.0, F.g, F.a ) );
 	else
-		fragColor = vec4( vel, D * warm );
+		fragColor = fxHalfSafe( vec4( vel, D * warm ), vec4( 0.0 ) );
 }

@@ -1,5 +1,6 @@
 #include "GlObjects.h"
 
+#include "framework/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 
 namespace kyxtest {
@@ -49,8 +50,9 @@ void RenderTarget::Clear(float r, float g, float b, float a) {
 namespace {
 
 GLuint CompileStage(GLenum kind, const char* file, std::string* log) {
-  const std::string_view text = kyx::ShaderSource(file);
-  if (text.empty()) {
+  const std::string text = kind == GL_FRAGMENT_SHADER ? kyx::FrameworkFragmentText(file)
+                                                      : std::string(kyx::ShaderSource(file));
+  if (kyx::ShaderSource(file).empty()) {
     *log = std::string("no embedded text named ") + file;
     return 0;
   }
