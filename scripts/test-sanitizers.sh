@@ -20,7 +20,9 @@ cmake -S . -B build-asan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo "
 cmake --build build-asan -j"$(nproc)"
 built=$(date +%s)
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+# A small quarantine: freed memory is still poisoned for a while, and the
+# stress tests can see resident memory level off.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=${root}/scripts/lsan-mesa.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

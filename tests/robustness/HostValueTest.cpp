@@ -81,7 +81,14 @@ std::string Describe(float v) {
   return v > 0 ? "1e30" : "-1e30";
 }
 
-TEST_F(RobustnessTest, EveryParameterRecoversFromAnyValueAHostSends) {
+// Five parameters per case, so the table spreads over processes.
+struct ParamGroup {
+  int first, last;
+};
+
+class ParameterTable : public kyxtest::GlContextTest, public ::testing::WithParamInterface<ParamGroup> {};
+
+TEST_P(ParameterTable, EveryParameterRecoversFromAnyValueAHostSends) {
   const std::vector<ParamInfo> params = ReadParams();
   ASSERT_EQ(params.size(), 25u);
   const float kValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -98,7 +105,7 @@ TEST_F(RobustnessTest, EveryParameterRecoversFromAnyValueAHostSends) {
   const kyxhost::Image untouched = RunCase(params, 0, std::nullopt, &unused, &faults);
   EXPECT_TRUE(faults.empty()) << faults.front();
 
-  for (std::size_t i = 0; i < params.size(); ++i) {
+  for (std::size_t i = std::size_t(GetParam().first); i <= std::size_t(GetParam().last); ++i) {
     const ParamInfo& p = params[i];
     // The nearest legal value: a range end, or for an option what the
     // parameter model makes of a whole part past the labels (the first).
@@ -124,6 +131,13 @@ TEST_F(RobustnessTest, EveryParameterRecoversFromAnyValueAHostSends) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ParameterTable,
+                         ::testing::Values(ParamGroup{0, 4}, ParamGroup{5, 9}, ParamGroup{10, 14}, ParamGroup{15, 19},
+                                           ParamGroup{20, 24}),
+                         [](const ::testing::TestParamInfo<ParamGroup>& info) {
+                           return "Indices" + std::to_string(info.param.first) + "To" + std::to_string(info.param.last);
+                         });
 
 // A refused value leaves the stored one; a far value is stored as sent and
 // read back by the host, but only its clamp reaches the programs.

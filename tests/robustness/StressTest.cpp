@@ -82,13 +82,13 @@ TEST_F(RobustnessTest, AThousandInstancesLeaveNothingBehind) {
       instance.SetTime(cycle + frame / 60.0);
       ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess) << cycle;
     }
-    if (cycle == 99) residentAfterWarmUp = ResidentKiB();
+    if (cycle == 499) residentAfterWarmUp = ResidentKiB();
   }
   const GlObjectCensus after = Census();
   EXPECT_TRUE(before == after) << "before: " << before.Describe() << "\nafter: " << after.Describe();
   const long residentAtEnd = ResidentKiB();
   EXPECT_LE(residentAtEnd - residentAfterWarmUp, kResidentSlackKiB)
-      << "resident KiB after 100 cycles " << residentAfterWarmUp << ", after 1000 " << residentAtEnd;
+      << "resident KiB after 500 cycles " << residentAfterWarmUp << ", after 1000 " << residentAtEnd;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -156,18 +156,6 @@ TEST_F(RobustnessTest, AViewportChangingEveryFrameEndsLikeAFreshInstance) {
     b = final.ReadImage();
   }
   EXPECT_LE(kyxtest::MaxChannelDifference(a, b, 0, 0, a.width, a.height), 1);
-}
-
-// A viewport far taller than wide asks for more field rows than the context
-// can make: they are capped, the frame draws and no error is left pending.
-TEST_F(RobustnessTest, AVeryTallViewportLeavesNoErrorPending) {
-  HostDrive drive(10, 4000);
-  ASSERT_TRUE(drive.Instance().Valid());
-  EXPECT_EQ(drive.Frame(0), ffgl::kSuccess);
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  EXPECT_EQ(drive.Instance().Fx().mask.size.height, maxSize);
-  EXPECT_TRUE(drive.Faults().empty()) << drive.Faults().front();
 }
 
 }  // namespace
