@@ -4,13 +4,11 @@
 // has stopped growing and the picture is that of a fresh instance.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <unistd.h>
-
 #include "plugin/GlObjectCensus.h"
 #include "plugin/PluginTestSupport.h"
 #include "robustness/HostDrive.h"
 #include "tools/kyxhost/lib/Performer.h"
+#include "tools/kyxhost/lib/ResidentMemory.h"
 
 namespace {
 
@@ -40,14 +38,6 @@ unsigned NamesHandedOut() {
 }
 
 GlObjectCensus Census() { return GlObjectCensus::Take(NamesHandedOut()); }
-
-// Resident memory of this process, in KiB.
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // A small budget for the allocator's own slack; a leak of one target or one
 // program per cycle would pass it many times over.
@@ -82,11 +72,11 @@ TEST_F(RobustnessTest, AThousandInstancesLeaveNothingBehind) {
       instance.SetTime(cycle + frame / 60.0);
       ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess) << cycle;
     }
-    if (cycle == 499) residentAfterWarmUp = ResidentKiB();
+    if (cycle == 499) residentAfterWarmUp = kyxhost::ResidentMemoryKiB();
   }
   const GlObjectCensus after = Census();
   EXPECT_TRUE(before == after) << "before: " << before.Describe() << "\nafter: " << after.Describe();
-  const long residentAtEnd = ResidentKiB();
+  const long residentAtEnd = kyxhost::ResidentMemoryKiB();
   EXPECT_LE(residentAtEnd - residentAfterWarmUp, kResidentSlackKiB)
       << "resident KiB after 500 cycles " << residentAfterWarmUp << ", after 1000 " << residentAtEnd;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -98,7 +88,7 @@ TEST_F(RobustnessTest, AHundredGlReinitialisationsLeaveNothingBehind) {
   DebrisOn(drive.Instance());
   drive.Frame(0);
   const GlObjectCensus before = Census();
-  const long residentBefore = ResidentKiB();
+  const long residentBefore = kyxhost::ResidentMemoryKiB();
   const ffgl::FFGLViewportStruct viewport{0, 0, kCycleWidth, kCycleHeight};
   for (int cycle = 0; cycle < 100; ++cycle) {
     kyx::FXBase& effect = drive.Instance().Effect();
@@ -108,7 +98,7 @@ TEST_F(RobustnessTest, AHundredGlReinitialisationsLeaveNothingBehind) {
   }
   const GlObjectCensus after = Census();
   EXPECT_TRUE(before == after) << "before: " << before.Describe() << "\nafter: " << after.Describe();
-  EXPECT_LE(ResidentKiB() - residentBefore, kResidentSlackKiB);
+  EXPECT_LE(kyxhost::ResidentMemoryKiB() - residentBefore, kResidentSlackKiB);
   EXPECT_TRUE(drive.Faults().empty()) << drive.Faults().front();
 }
 

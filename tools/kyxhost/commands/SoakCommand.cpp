@@ -6,16 +6,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <unistd.h>
 
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/Performer.h"
+#include "tools/kyxhost/lib/ResidentMemory.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
 
@@ -56,12 +55,6 @@ long LiveGlObjects() {
   return live;
 }
 
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 }  // namespace
 
@@ -117,7 +110,7 @@ int RunSoakCommand(const SoakOptions& options) {
     // The start counts are taken once the first frame has made everything.
     if (frame == 0) {
       objectsAtStart = LiveGlObjects();
-      residentAtStart = ResidentKiB();
+      residentAtStart = ResidentMemoryKiB();
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -128,7 +121,7 @@ int RunSoakCommand(const SoakOptions& options) {
   std::printf("gl_objects_start %ld\n", objectsAtStart);
   std::printf("gl_objects_end %ld\n", LiveGlObjects());
   std::printf("resident_kib_start %ld\n", residentAtStart);
-  std::printf("resident_kib_end %ld\n", ResidentKiB());
+  std::printf("resident_kib_end %ld\n", ResidentMemoryKiB());
   std::printf("seconds %.1f\n", seconds);
   std::printf("frames_per_second %.1f\n", static_cast<double>(options.frames) / seconds);
   return nonFinitePixels == 0 ? 0 : 5;
