@@ -83,7 +83,8 @@ void FXBase::RenderDebris(FrameValues& f) {
                      : static_cast<float>(debris.size.width) / static_cast<float>(debris.size.height);
   frame.inertia = ParamValue("Inertia", 1.0f);
   frame.dt = fx_.frameStep;
-  debris.debrisTime = std::fmod(debris.debrisTime + frame.dt, 4096.0f);
+  // Only finite steps move the clock, so it stays a number for the instance's life.
+  if (std::isfinite(frame.dt)) debris.debrisTime = std::fmod(debris.debrisTime + frame.dt, 4096.0f);
   frame.time = debris.debrisTime;
   ++debris.debrisFrame;
   frame.seed = static_cast<float>(debris.debrisFrame % 9973u) * 0.61803f + 1.0f;
@@ -129,6 +130,10 @@ void FXBase::ReleaseDebris() {
   ReleaseShared(debris.debrisTarget);
   ReleaseTargets(debris);
   debris.size = {};
+  // The next debris frame starts from cleared state: the clocks start over with it.
+  debris.debrisTime = 0.0f;
+  debris.debrisFrame = 0;
+  debris.debrisIndex = 0;
 }
 
 }  // namespace kyx

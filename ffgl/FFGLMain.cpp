@@ -12,6 +12,7 @@
 #include "ffgl/FFGLPluginInfo.h"
 #include "ffgl/GlEntryPoints.h"
 #include "ffgl/HostLog.h"
+#include "ffgl/ffglex/FFGLScopedFrame.h"
 #include "ffgl/ffglqs/Param.h"
 #include "ffgl/ffglqs/Plugin.h"
 
@@ -103,10 +104,10 @@ FFMixed Deinstantiate(CFFGLPlugin* object) {
 
 FFMixed Process(CFFGLPlugin* object, ProcessOpenGLStruct* frame) {
   if (!frame) return Fail();
-  const FFResult result = object->ProcessOpenGL(frame);
-  // Hosts expect their context back with unit 0 active.
-  glActiveTexture(GL_TEXTURE0);
-  return MixedUInt(result);
+  // Hosts expect their context back with unit 0 active, also after a frame
+  // that ended in an exception.
+  ffglex::ScopedFrameState frameState;
+  return MixedUInt(object->ProcessOpenGL(frame));
 }
 
 FFMixed Dispatch(FFUInt32 code, FFMixed input, void* instance) {

@@ -2,6 +2,7 @@
 // time, beat, host info, viewport and parameter values.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "ffgl/FFGLPluginManager.h"
@@ -20,11 +21,15 @@ class CFFGLPlugin : public CFFGLPluginManager {
   // The value as display text (at most 16 characters), kept per object.
   virtual const char* GetParameterDisplay(std::size_t index);
 
+  // A time that is not a finite number is no usable time: refused and never
+  // stored, so the effect sees the time standing still.
   virtual ffgl::FFResult SetTime(double seconds) {
+    if (!std::isfinite(seconds)) return ffgl::kFail;
     hostTime = seconds;
     return ffgl::kSuccess;
   }
   virtual ffgl::FFResult SetBeatInfo(float newBpm, float newBarPhase) {
+    if (!std::isfinite(newBpm) || !std::isfinite(newBarPhase)) return ffgl::kFail;
     bpm = newBpm;
     barPhase = newBarPhase;
     return ffgl::kSuccess;

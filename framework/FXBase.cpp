@@ -79,17 +79,11 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
 
 float FXBase::ParamValue(const char* name, float fallback) const {
   const ffglqs::Param* param = FindParam(name);
-  return param ? param->GetValue() : fallback;
+  return param ? param->GetUsedValue() : fallback;
 }
 
 bool FXBase::CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile, const char* defines) {
-  const std::string_view text = ShaderSource(fragmentFile);
-  if (!defines || text.empty()) return shader.Compile(ShaderSource("passthrough_vertex.glsl"), text);
-  const std::size_t body = text.find('\n') == std::string_view::npos ? text.size() : text.find('\n') + 1;
-  std::string fragment(text.substr(0, body));
-  fragment += defines;
-  fragment += text.substr(body);
-  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), fragment);
+  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), FrameworkFragmentText(fragmentFile, defines));
 }
 
 bool FXBase::CompileAssembled(ffglex::FFGLShader& shader, const std::string& text) {
@@ -99,6 +93,7 @@ bool FXBase::CompileAssembled(ffglex::FFGLShader& shader, const std::string& tex
 }
 
 ffgl::FFResult FXBase::Init() {
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &fx_.maxTextureSize);
   const bool ok = CompileFramework(fx_.mask.maskProgram, "mask.glsl") &&
                   CompileFramework(fx_.mask.blurProgram, "blur.glsl") &&
                   (!fx_.motion || CompileFramework(fx_.motionField.program, "motion.glsl")) &&

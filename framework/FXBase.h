@@ -31,6 +31,7 @@ struct FXMembers {
   PhysicsState physics;
   DebrisState debris;
   float frameStep = 1.0f / 60.0f;
+  int maxTextureSize = 0;  // of the context, read in Init; 0 before
   StabState stab;
   RevealState revealField;
   MaskFieldState mask;

@@ -32,14 +32,16 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
   f.maxUV[1] =
       input.HardwareHeight ? static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight) : 1.0f;
 
-  f.field = FieldSizeFor(currentViewport.width, currentViewport.height);
+  f.field = fx_.maxTextureSize > 0
+                ? FieldSizeFor(currentViewport.width, currentViewport.height, fx_.maxTextureSize)
+                : FieldSizeFor(currentViewport.width, currentViewport.height);
   if (!EnsureFieldTargets(f.field.width, f.field.height)) return ffgl::kFail;
   f.fieldTexel[0] = 1.0f / static_cast<float>(f.field.width);
   f.fieldTexel[1] = 1.0f / static_cast<float>(f.field.height);
 
   f.maskMode = ParamValue("Mask_Source", 0.0f);
   const ffglqs::Param* scope = FindParam("Scope");
-  f.person = !scope || scope->GetValue() >= 0.5f;
+  f.person = !scope || scope->GetUsedValue() >= 0.5f;
   if (!f.person) f.maskMode = 2.0f;
   f.lumaKey = ParamValue("Luma_Key", 0.12f);
 
@@ -61,7 +63,8 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
   if (fx_.motion) RunMotionPass(f);
 
   fx_.frameStep = FrameStepFor(fx_.physics.fieldClock, hostTime);
-  fx_.physics.fieldClock = hostTime;
+  // A time that is no number is never kept: the next usable one measures from the last.
+  if (std::isfinite(hostTime)) fx_.physics.fieldClock = hostTime;
   f.inertia = ParamValue("Inertia", 1.0f);
   RunPhysicsPasses(f);
   if (f.bigOutputs && f.inertia > 0.0f && fx_.physics.I.Exists()) RunInertiaPass(f);

@@ -7,10 +7,13 @@ namespace kyx {
 
 int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
-Size2 FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight) {
+Size2 FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight, int maxTextureSize) {
   const double vw = std::max(1u, viewportWidth);
   const double vh = std::max(1u, viewportHeight);
-  const int fh = std::max(16, RoundHalfAway(kFieldWidth * vh / vw));
+  // Rounded in double and capped before the conversion: a tall, thin viewport
+  // asks for more rows than the context can make.
+  const double rows = std::min(std::round(kFieldWidth * vh / vw), static_cast<double>(std::max(16, maxTextureSize)));
+  const int fh = std::max(16, static_cast<int>(rows));
   return {kFieldWidth, fh};
 }
 
@@ -46,6 +49,7 @@ bool IsBigOutput(bool genericInertia, const RenderSize& size) {
 
 float FrameStepFor(double previousHostTime, double hostTime) {
   constexpr float kDefault = 1.0f / 60.0f;
+  if (!std::isfinite(previousHostTime) || !std::isfinite(hostTime)) return kDefault;
   if (previousHostTime < 0.0 || previousHostTime >= hostTime) return kDefault;
   const float step = static_cast<float>(hostTime - previousHostTime);
   return std::min(std::max(step, 1.0f / 240.0f), 1.0f / 15.0f);

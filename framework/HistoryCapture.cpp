@@ -29,7 +29,7 @@ void FXBase::RunHistoryStage(FrameValues& f) {
   const double now = hostTime;
   if (HistoryRefillDue(history.lastCapture, now)) refill = true;
   const ffglqs::Param* delay = FindParam("Delay");
-  const float delayValue = delay ? delay->GetValue() : 0.0f;
+  const float delayValue = delay ? delay->GetUsedValue() : 0.0f;
   const float interval = CaptureInterval(delay ? &delayValue : nullptr, history.interval);
 
   if (history.size.width <= 0) {

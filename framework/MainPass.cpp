@@ -28,7 +28,7 @@ MainDestination FXBase::ChooseMainDestination(FrameValues& f, ffglex::FFGLFBO** 
 
 void FXBase::DrawMainPass(FrameValues& f, MainDestination destination) {
   ffglex::FFGLShader& main = MainShader();
-  glUseProgram(main.GetGLID());
+  ffglex::ScopedShaderBinding program(main.GetGLID());
   BindUnit(main, "inputTexture", 0, f.frameInput);
   main.Set("maxUV", f.maxUV[0], f.maxUV[1]);
   main.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
@@ -60,7 +60,6 @@ void FXBase::DrawMainPass(FrameValues& f, MainDestination destination) {
   if (fx_.motion) UnbindUnit(3);
   UnbindUnit(1);
   UnbindUnit(0);
-  glUseProgram(0);
 }
 
 void FXBase::RunBlit(FrameValues& f) {

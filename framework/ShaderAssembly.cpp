@@ -34,6 +34,7 @@ std::string AssembleMemoryText(std::string_view effectText, std::string_view fir
   std::string text(firstDefine);
   text += "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
   text += ShaderSource("safe_maths.glsl");
+  text += ShaderSource("finite_guard.glsl");
   text += HardenSource(std::move(body));
   return text;
 }
@@ -76,6 +77,16 @@ std::string AssembleMainText(std::string_view effectText, const AssemblyFlags& f
   std::string text = MainDefineBlock(flags);
   text += ShaderSource("safe_maths.glsl");
   text += HardenSource(std::move(body));
+  return text;
+}
+
+std::string FrameworkFragmentText(const char* file, const char* defines) {
+  std::string text(ShaderSource(file));
+  if (text.empty()) return text;
+  const std::size_t lineEnd = text.find('\n');
+  const std::size_t at = text.compare(0, 8, "#version") == 0 && lineEnd != std::string::npos ? lineEnd + 1 : 0;
+  text.insert(at, ShaderSource("finite_guard.glsl"));
+  if (defines) text.insert(at, defines);
   return text;
 }
 

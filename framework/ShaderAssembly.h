@@ -28,8 +28,14 @@ std::string MainDefineBlock(const AssemblyFlags& flags);
 std::string AssembleMainText(std::string_view effectText, const AssemblyFlags& flags);
 
 // The pre-pass and state texts: the effect's own main is renamed out of the
-// way and replaced by one that calls the effect's fxPre / fxState.
+// way and replaced by one that calls the effect's fxPre / fxState. The finite
+// guard follows the safe maths.
 std::string AssemblePreText(std::string_view effectText);
 std::string AssembleStateText(std::string_view effectText);
+
+// The fragment text of one of the framework's own programs (a file under
+// shaders/ opening with its #version line), with `defines` (when given) and
+// the finite guard after that line.
+std::string FrameworkFragmentText(const char* file, const char* defines = nullptr);
 
 }  // namespace kyx

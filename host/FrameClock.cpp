@@ -24,15 +24,21 @@ std::int64_t WallClockNs() {
 void AdvanceClock(ClockState& state, ClockMode mode, std::int64_t wallNowNs, double hostTime) {
   state.frame += 1;
   if (mode == ClockMode::WallClock) {
-    const float t = static_cast<float>(wallNowNs - state.startStamp) / 1000000.0f / 1000.0f;
-    state.deltaTime = t - state.previousTime;
+    // Kept in double: a float count of seconds steps by 8 ms after a day.
+    const double t = static_cast<double>(wallNowNs - state.startStamp) / 1e9;
+    state.deltaTime = static_cast<float>(t - state.previousTime);
     state.previousTime = t;
-    state.time = t;
+    state.time = static_cast<float>(std::fmod(t, kAnimationWrapSeconds));
     return;
   }
-  const float t = static_cast<float>(std::fmod(hostTime, 4096.0));
+  if (!std::isfinite(hostTime)) {
+    // No usable time: as if the transport stood still.
+    state.deltaTime = 0.0f;
+    return;
+  }
+  const float t = static_cast<float>(std::fmod(hostTime, kAnimationWrapSeconds));
   state.time = t;
-  const float d = t - state.previousTime;
+  const float d = t - static_cast<float>(state.previousTime);
   state.deltaTime = d > 0.25f ? 0.25f : (d > 0.0f ? d : 0.0f);
   state.previousTime = t;
 }

@@ -13,11 +13,18 @@ enum class ClockMode { WallClock, HostTime };
 // environment variable FX_DEMO_CLOCK exists, whatever its value.
 ClockMode ProcessClockMode();
 
+// The animation time handed to the shaders wraps at this many seconds, on the
+// wall clock as on the host's transport, so a float keeps it to about half a
+// millisecond however long the show runs.
+constexpr double kAnimationWrapSeconds = 4096.0;
+
 struct ClockState {
   std::int64_t startStamp = 0;  // wall clock at construction, nanoseconds
   float time = 0.0f;
   float deltaTime = 0.0f;
-  float previousTime = 0.0f;
+  // Wall clock: seconds since construction, unwrapped; host time: the
+  // previous wrapped time.
+  double previousTime = 0.0;
   std::int32_t frame = 0;
 };
 

@@ -282,12 +282,20 @@ void main()
 	else
 		spawnAttempt(p, i);
 
-	if (stage < 0.5)
-		fragColor = vec4(p.pos, p.vel);
+	vec4 o0 = vec4(p.pos, p.vel);
+	vec4 o1 = vec4(max(p.life, 0.0), p.grav, p.angle, p.spin);
+	vec4 o2 = vec4(p.size, p.phase, p.spawned, p.lifeS);
+	vec4 o3 = vec4(p.z, p.vz, p.tilt, p.tiltSpeed);
+	// A piece with any value that is no number is dead, as at a fresh start.
+	bool finite = fxAllFinite(o0) && fxAllFinite(o1) && fxAllFinite(o2) && fxAllFinite(o3);
+	if (!finite)
+		fragColor = vec4(0.0);
+	else if (stage < 0.5)
+		fragColor = o0;
 	else if (stage < 1.5)
-		fragColor = vec4(max(p.life, 0.0), p.grav, p.angle, p.spin);
+		fragColor = o1;
 	else if (stage < 2.5)
-		fragColor = vec4(p.size, p.phase, p.spawned, p.lifeS);
+		fragColor = o2;
 	else
-		fragColor = vec4(p.z, p.vz, p.tilt, p.tiltSpeed);
+		fragColor = o3;
 }

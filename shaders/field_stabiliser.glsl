@@ -11,5 +11,5 @@ void main()
 	vec4 c = texelFetch( curTex, p, 0 );
 	vec4 p0 = texelFetch( prevTex, p, 0 );
 	vec4 a = clamp( vec4( amin ) + smoothstep( vec4( 0.06 ), vec4( 0.35 ), abs( c - p0 ) ), 0.0, 1.0 );
-	fragColor = warm > 0.5 ? mix( p0, c, a ) : c;
+	fragColor = fxHalfSafe( warm > 0.5 ? mix( p0, c, a ) : c, c );
 }

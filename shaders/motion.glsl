@@ -30,5 +30,5 @@ void main()
 	                  + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r
 	                  + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
 	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
-	fragColor = vec4( hist, raw, lc, 1.0 );
+	fragColor = fxHalfSafe( vec4( hist, raw, lc, 1.0 ), vec4( 0.0, 0.0, lc, 1.0 ) );
 }

@@ -77,6 +77,6 @@ void main()
 	vec2 sv = Vp.rg + ( -stiffness * Pp.ba - damping * Vp.rg - 3.0 * inertia * acc ) * dt;
 	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
-	physOut = vec4( vel, D * warm );
-	springOut = vec4( sv * warm, F.g, F.a );
+	physOut = fxHalfSafe( vec4( vel, D * warm ), vec4( 0.0 ) );
+	springOut = fxHalfSafe( vec4( sv * warm, F.g, F.a ), vec4( 0.0, 0.0, F.g, F.a ) );
 }

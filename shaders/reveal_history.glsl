@@ -37,5 +37,5 @@ void main()
 	                   + texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r
 	                   + texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
 	float h = max( raw, hb * decay );
-	fragColor = vec4( h, raw, 0.0, 1.0 );
+	fragColor = fxFiniteOr( vec4( h, raw, 0.0, 1.0 ), vec4( 0.0, 0.0, 0.0, 1.0 ) );
 }

@@ -25,5 +25,6 @@ void main()
 		straight = c.rgb / c.a;
 	else if( p.a > 1e-3 )
 		straight = p.rgb / p.a;
-	fragColor = vec4( straight * alphaStab, alphaStab );
+	vec4 fresh = c.a > 0.02 ? vec4( c.rgb, c.a ) : vec4( 0.0, 0.0, 0.0, c.a );
+	fragColor = fxFiniteOr( vec4( straight * alphaStab, alphaStab ), fresh );
 }

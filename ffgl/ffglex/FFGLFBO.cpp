@@ -5,6 +5,11 @@ namespace ffglex {
 bool FFGLFBO::Initialise(GLsizei width, GLsizei height, GLenum internalFormat) {
   if (fbo_ != 0) return false;
   if (width <= 0 || height <= 0) return false;
+  // A size the context cannot make fails here rather than leaving an error
+  // pending in the host's context.
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (maxSize > 0 && (width > maxSize || height > maxSize)) return false;
   glGenFramebuffers(1, &fbo_);
   if (fbo_ == 0) {
     Release();
@@ -38,6 +43,9 @@ bool FFGLFBO::Initialise(GLsizei width, GLsizei height, GLenum internalFormat) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
   if (status != GL_FRAMEBUFFER_COMPLETE) {
+    // The allocation failed (out of memory): take the error it raised with it.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     Release();
     return false;
   }

@@ -1,6 +1,10 @@
 #include "ffgl/ffglqs/Param.h"
 
+#include <algorithm>
+
 namespace ffglqs {
+
+float Param::GetUsedValue() const { return std::clamp(value_, GetMin(), GetMax()); }
 
 void ParamOption::SetValue(float value) {
   // value >= 0 is false for NaN as well.

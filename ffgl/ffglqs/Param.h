@@ -1,5 +1,6 @@
 // Host parameters: a name (also the GLSL uniform name), a display name, a
-// kind and a float value stored exactly as the host sends it.
+// kind and a float value stored exactly as the host sends it (hosts read back
+// what they set); what the effect uses is that value clamped to the range.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,8 @@ class Param {
   ffgl::FFUInt32 GetType() const { return type_; }
   float GetDefault() const { return default_; }
   float GetValue() const { return value_; }
+  // The value the effect works with: the stored value inside [min, max].
+  float GetUsedValue() const;
   virtual void SetValue(float value) { value_ = value; }
   void ResetToDefault() { SetValue(default_); }
 

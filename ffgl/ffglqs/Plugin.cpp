@@ -1,7 +1,9 @@
 #include "ffgl/ffglqs/Plugin.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "shaders/ShaderResources.h"
 
 namespace ffglqs {
@@ -33,18 +35,16 @@ ffgl::FFResult Plugin::DeInitGL() {
 ffgl::FFResult Plugin::ProcessOpenGL(ffgl::ProcessOpenGLStruct* frame) {
   if (!connected) Connect();
   clock_.Advance(hostTime);
-  glUseProgram(mainShader_.GetGLID());
+  ffglex::ScopedShaderBinding program(mainShader_.GetGLID());
   SendMainUniforms();
   Update();
-  const ffgl::FFResult result = Render(frame);
-  glUseProgram(0);
-  return result;
+  return Render(frame);
 }
 
 void Plugin::SendMainUniforms() {
   SendDefaultUniforms(mainShader_);
   for (std::size_t i = 0; i < params_.size() && i < mainParamLocations_.size(); ++i)
-    glUniform1f(mainParamLocations_[i], params_[i]->GetValue());
+    glUniform1f(mainParamLocations_[i], params_[i]->GetUsedValue());
 }
 
 void Plugin::SendDefaultUniforms(ffglex::FFGLShader& shader) {
@@ -58,7 +58,7 @@ void Plugin::SendDefaultUniforms(ffglex::FFGLShader& shader) {
 }
 
 void Plugin::SendParameterUniforms(ffglex::FFGLShader& shader) {
-  for (const auto& param : params_) shader.Set(param->GetName().c_str(), param->GetValue());
+  for (const auto& param : params_) shader.Set(param->GetName().c_str(), param->GetUsedValue());
 }
 
 std::string Plugin::FragmentPreamble() const {
@@ -77,6 +77,8 @@ void Plugin::ResetParametersToDefaults() {
 
 ffgl::FFResult Plugin::SetFloatParameter(std::size_t index, float value) {
   if (index >= params_.size()) return ffgl::kFail;
+  // Not a number or infinite: refused, the previous value stays.
+  if (!std::isfinite(value)) return ffgl::kFail;
   params_[index]->SetValue(value);
   return ffgl::kSuccess;
 }

@@ -109,7 +109,8 @@ TEST_F(DebrisRender, NewbornPieceShowsThePictureCapturedInItsBirthFrame) {
 
   // Its look is the tile: with a clear atlas the chip has no coverage there.
   rig().WriteAtlas(Picture::Filled(kAtlasWidth, kAtlasHeight, Rgba{}));
-  const Rgba& bare = PixelAt(rig().Render(kFxWidth, kFxHeight, kDt), state[newborn].x(), state[newborn].y());
+  const Picture bareOut = rig().Render(kFxWidth, kFxHeight, kDt);
+  const Rgba& bare = PixelAt(bareOut, state[newborn].x(), state[newborn].y());
   EXPECT_NEAR(bare.a, 0.7f, 2.0f / 255);
 }
 

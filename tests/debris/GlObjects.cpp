@@ -1,5 +1,6 @@
 #include "GlObjects.h"
 
+#include "framework/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 
 namespace kyxtest {
@@ -51,17 +52,15 @@ namespace {
 // `defines`, when given, goes right after the #version line, as the
 // framework puts them.
 GLuint CompileStage(GLenum kind, const char* file, std::string* log, const char* defines = nullptr) {
-  const std::string_view text = kyx::ShaderSource(file);
+  const std::string text = kind == GL_FRAGMENT_SHADER ? kyx::FrameworkFragmentText(file, defines)
+                                                      : std::string(kyx::ShaderSource(file));
   if (text.empty()) {
     *log = std::string("no embedded text named ") + file;
     return 0;
   }
   GLuint shader = glCreateShader(kind);
-  const std::size_t newline = text.find('\n');
-  const std::size_t firstLine = newline == std::string_view::npos ? text.size() : newline + 1;
-  const GLchar* sources[3] = {text.data(), defines ? defines : "", text.data() + firstLine};
-  const GLint lengths[3] = {static_cast<GLint>(firstLine), -1, static_cast<GLint>(text.size() - firstLine)};
-  glShaderSource(shader, 3, sources, lengths);
+  const GLchar* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 #include "tools/kyxhost/lib/GlContext.h"
 
@@ -137,8 +138,8 @@ Image Target::Read() const {
 
 Pass::Pass(const char* fragmentFile) : name_(fragmentFile) {
   std::string_view vertexText = kyx::ShaderSource("passthrough_vertex.glsl");
-  std::string_view fragmentText = kyx::ShaderSource(fragmentFile);
-  if (vertexText.empty() || fragmentText.empty()) {
+  const std::string fragmentText = kyx::FrameworkFragmentText(fragmentFile);
+  if (vertexText.empty() || kyx::ShaderSource(fragmentFile).empty()) {
     log_ = std::string("not embedded: ") + fragmentFile;
     return;
   }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "host/FrameClock.h"
 
 namespace {
@@ -19,6 +23,57 @@ TEST(WallClock, CountsFromConstructionWithAnUnlimitedStep) {
   EXPECT_EQ(state.frame, 2);
   EXPECT_NEAR(state.time, 2.516f, 1e-6);
   EXPECT_NEAR(state.deltaTime, 0.016f, 1e-6);
+}
+
+// After 30 days of running the shaders still get a time that moves by the
+// frame's own step (a float count of seconds would move in steps of 0.25 s),
+// wrapping once every 4096 s like the host-time clock; the step never jumps.
+TEST(WallClock, KeepsFullPrecisionAfterThirtyDays) {
+  constexpr std::int64_t kStart = 1'700'000'000'000'000'000LL;
+  constexpr std::int64_t kThirtyDays = 30LL * 24 * 3600 * 1'000'000'000LL;
+  constexpr std::int64_t kFrame = 16'666'667;  // 60 frames per second
+  ClockState state;
+  state.startStamp = kStart;
+  AdvanceClock(state, ClockMode::WallClock, kStart + kThirtyDays, 0.0);
+  const double elapsed = static_cast<double>(kThirtyDays) / 1e9;
+  EXPECT_NEAR(state.time, std::fmod(elapsed, 4096.0), 1e-3);
+  float previous = state.time;
+  int wraps = 0;
+  for (int i = 1; i <= 600; ++i) {
+    AdvanceClock(state, ClockMode::WallClock, kStart + kThirtyDays + i * kFrame, 0.0);
+    EXPECT_NEAR(state.deltaTime, 0.016666667f, 1e-6f) << i;
+    const float moved = state.time - previous;
+    if (moved < 0.0f) {
+      ++wraps;
+    } else {
+      EXPECT_NEAR(moved, 0.016666667f, 1e-3f) << i;
+    }
+    previous = state.time;
+  }
+  EXPECT_LE(wraps, 1);
+  EXPECT_LT(state.time, 4096.0f);
+}
+
+// Across a wrap of the animation time the step stays the frame's own.
+TEST(WallClock, StepsSmoothlyAcrossTheWrap) {
+  ClockState state;
+  AdvanceClock(state, ClockMode::WallClock, 4095'990'000'000LL, 0.0);
+  AdvanceClock(state, ClockMode::WallClock, 4096'010'000'000LL, 0.0);
+  EXPECT_NEAR(state.time, 0.01f, 1e-4f);
+  EXPECT_NEAR(state.deltaTime, 0.02f, 1e-6f);
+}
+
+TEST(HostTimeClock, AHostTimeThatIsNoNumberStandsStill) {
+  ClockState state;
+  AdvanceClock(state, ClockMode::HostTime, 0, 2.0);
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity()}) {
+    AdvanceClock(state, ClockMode::HostTime, 0, bad);
+    EXPECT_EQ(state.time, 2.0f);
+    EXPECT_EQ(state.deltaTime, 0.0f);
+  }
+  AdvanceClock(state, ClockMode::HostTime, 0, 2.1);
+  EXPECT_NEAR(state.deltaTime, 0.1f, 1e-5f);
 }
 
 TEST(HostTimeClock, FollowsTheHostTimeWithALimitedStep) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "framework/FrameSizes.h"
 
 namespace {
@@ -17,6 +19,32 @@ TEST(FieldSize, FourHundredEightyWideWithRoundedHeight) {
     EXPECT_EQ(size.width, 480);
     EXPECT_EQ(size.height, c.fh) << c.vw << "x" << c.vh;
   }
+}
+
+// The rows never exceed what the context can make; a bound below 16 still
+// leaves 16.
+TEST(FieldSize, HeightCappedAtTheMaximumTextureSize) {
+  const struct {
+    unsigned vw, vh;
+    int maxTexture;
+    int fh;
+  } cases[] = {{100, 4000, 16384, 16384}, {10, 4000, 16384, 16384}, {100, 4000, 8192, 8192},
+               {1080, 1920, 16384, 853}, {1080, 1920, 853, 853}, {1080, 1920, 852, 852}, {100, 4000, 8, 16}};
+  for (const auto& c : cases) {
+    const Size2 size = FieldSizeFor(c.vw, c.vh, c.maxTexture);
+    EXPECT_EQ(size.width, 480);
+    EXPECT_EQ(size.height, c.fh) << c.vw << "x" << c.vh << " max " << c.maxTexture;
+  }
+}
+
+// A host time that is no number counts as no time: the default step.
+TEST(FrameStep, NonFiniteTimesGiveTheDefaultStep) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double previous, now;
+  } cases[] = {{1.0, nan}, {nan, 1.0}, {1.0, inf}, {1.0, -inf}, {-inf, 1.0}, {inf, inf}, {nan, nan}};
+  for (const auto& c : cases) EXPECT_EQ(FrameStepFor(c.previous, c.now), 1.0f / 60.0f) << c.previous << " " << c.now;
 }
 
 TEST(RenderScale, OptionsAndAuto) {

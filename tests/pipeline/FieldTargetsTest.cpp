@@ -80,7 +80,10 @@ TEST_F(PipelineTest, ResizeKeepingTheFieldHeightKeepsTheFields) {
   EXPECT_NEAR(fx.frameStep, 0.02f, 1e-6f);
 }
 
-TEST_F(PipelineTest, FieldTargetsTheDriverCannotMakeFailTheFrameUntilASaneSize) {
+// A viewport so tall that its field would have more rows than the context can
+// make: the rows are capped there, the frame draws, and no GL error is left
+// pending for the host.
+TEST_F(PipelineTest, AFieldTallerThanTheLargestTextureIsCappedThere) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   ASSERT_GT(maxSize, 0);
@@ -91,17 +94,11 @@ TEST_F(PipelineTest, FieldTargetsTheDriverCannotMakeFailTheFrameUntilASaneSize) 
   Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 200, 100, 50, 255));
   ASSERT_TRUE(rig.Frames(3));
   rig.Resize(1, tallHeight);
-  for (int i = 0; i < 2; ++i) {
-    rig.target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
-    EXPECT_EQ(rig.Frame(), ffgl::kFail);
-    const kyxhost::Image out = rig.target.ReadImage();
-    for (auto [x, y] : {std::pair{0, 0}, {kW / 2, kH / 2}, {kW - 1, kH - 1}}) {
-      const std::uint8_t* p = out.Pixel(x, y);
-      EXPECT_NEAR(p[0], 64, 1);
-      EXPECT_NEAR(p[1], 128, 1);
-      EXPECT_NEAR(p[2], 191, 1);
-      EXPECT_EQ(p[3], 255);
-    }
+  EXPECT_EQ(rig.Frame(), ffgl::kSuccess);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  for (const ffglex::FFGLFBO* target : FieldTargets(rig.Fx())) {
+    EXPECT_EQ(target->GetWidth(), 480);
+    EXPECT_EQ(target->GetHeight(), maxSize);
   }
 
   rig.Resize(kW, kH);

@@ -95,11 +95,6 @@ TEST_F(PipelinePassTimesTest, FirstReportFollowsTheThirtiethTimedFrameInItsFixed
   void* handle = static_cast<CFFGLPlugin*>(&rig.instance.Effect());
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(plugMain(ffgl::FF_PROCESS_OPENGL, ffgl::MixedPointer(&noInput), handle).UIntValue, ffgl::kFail);
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  rig.Resize(1, maxSize / 480 + 1);  // field targets the driver cannot make
-  EXPECT_EQ(rig.Frame(), ffgl::kFail);
-  rig.Resize(kW, kH);
   EXPECT_TRUE(ReportLines(capture.Text()).empty()) << capture.Text();
 
   ASSERT_TRUE(rig.Frames(1));

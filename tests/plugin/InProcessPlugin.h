@@ -35,12 +35,20 @@ class InProcessInstance {
   kyx::FXBase& Effect() const { return *static_cast<kyx::FXBase*>(static_cast<CFFGLPlugin*>(handle_)); }
   const kyx::FXMembers& Fx() const { return Effect().Inspect(); }
 
-  void Set(const char* name, float value) {
-    const int index = IndexOf(name);
+  ffgl::FFResult Set(const char* name, float value) { return SetAt(IndexOf(name), value); }
+  ffgl::FFResult SetAt(int index, float value) {
     ffgl::SetParameterStruct request{std::uint32_t(index), ffgl::MixedUInt(Bits(value))};
-    plugMain(ffgl::FF_SET_PARAMETER, ffgl::MixedPointer(&request), handle_);
+    return plugMain(ffgl::FF_SET_PARAMETER, ffgl::MixedPointer(&request), handle_).UIntValue;
   }
-  void SetTime(double seconds) { plugMain(ffgl::FF_SET_TIME, ffgl::MixedPointer(&seconds), handle_); }
+  float Get(int index) const {
+    const std::uint32_t bits = plugMain(ffgl::FF_GET_PARAMETER, ffgl::MixedUInt(std::uint32_t(index)), handle_).UIntValue;
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+  }
+  ffgl::FFResult SetTime(double seconds) {
+    return plugMain(ffgl::FF_SET_TIME, ffgl::MixedPointer(&seconds), handle_).UIntValue;
+  }
   void Resize(int width, int height) {
     viewport_ = {0, 0, std::uint32_t(width), std::uint32_t(height)};
     plugMain(ffgl::FF_RESIZE, ffgl::MixedPointer(&viewport_), handle_);

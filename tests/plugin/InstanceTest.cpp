@@ -71,7 +71,8 @@ TEST_F(InstanceTest, EachInstanceRunsItsOwnClock) {
       const kyx::FrameClock& clock = instance.Effect().Clock();
       EXPECT_EQ(clock.Frame(), i);
       EXPECT_EQ(MainTimeUniform(instance), clock.Time());
-      EXPECT_EQ(clock.DeltaTime(), clock.Time() - previous) << "frame " << i;
+      // The step is taken in double precision before it is rounded to float.
+      EXPECT_NEAR(clock.DeltaTime(), clock.Time() - previous, 1e-6f) << "frame " << i;
       EXPECT_GT(clock.Time(), previous);
       previous = clock.Time();
     }

@@ -157,12 +157,14 @@ TEST(ShaderAssembly, MemoryProgramsHaveTheirOwnDefinesAndMains) {
       {kyx::AssembleStateText(effect), "#define FX_STATE 1\n", "state_main.glsl"},
   };
   const std::string safe(kyx::ShaderSource("safe_maths.glsl"));
+  const std::string guard(kyx::ShaderSource("finite_guard.glsl"));
   for (const Case& c : cases) {
     const std::string block =
         std::string(c.firstDefine) + "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
     ASSERT_EQ(c.text.substr(0, block.size()), block) << c.firstDefine;
     EXPECT_EQ(c.text.substr(block.size(), safe.size()), safe);
-    EXPECT_EQ(c.text.substr(block.size() + safe.size()),
+    EXPECT_EQ(c.text.substr(block.size() + safe.size(), guard.size()), guard);
+    EXPECT_EQ(c.text.substr(block.size() + safe.size() + guard.size()),
               kyx::HardenSource(std::string(kyx::ShaderSource("common_library.glsl")) +
                                 "void fxUnusedMainKyx() { fragColor = vec4(fxSqrt(2.0)); }\n" +
                                 std::string(kyx::ShaderSource(c.mainFile))));
@@ -175,8 +177,8 @@ TEST(ShaderAssembly, MemoryProgramsHaveTheirOwnDefinesAndMains) {
             "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), "
             "vec4( 65000.0 ) ); }\n");
   EXPECT_EQ(std::string(kyx::ShaderSource("state_main.glsl")),
-            "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), "
-            "vec4( 65000.0 ) ); }\n");
+            "\nvoid main() { fragColor = clamp( fxFiniteOr( fxState( i_uv / maxUV ), vec4( 0.0 ) ), "
+            "vec4( 0.0 ), vec4( 65000.0 ) ); }\n");
 }
 
 // Other effects and the pipeline rely on where things sit in the library and

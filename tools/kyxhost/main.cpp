@@ -8,6 +8,7 @@
 //   kyxhost bench PLUGIN --input VIDEO [--codec C] [--frames N] [--warmup W] [--param Name=Value]...
 //   kyxhost live PLUGIN [--size WxH] [--input FILE|DIR|camera[:DEVICE]|performer] [--param Name=Value]... [--check-state]
 //                       [--frames N --screenshot FILE] [--fps F] [--time-start S] [--bpm B] [--out DIR]
+//   kyxhost bench PLUGIN --size WxH --soak N [--seed S]
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "tools/kyxhost/commands/RenderCommand.h"
 #include "tools/kyxhost/lib/CommandLine.h"
 #include "tools/kyxhost/live/LiveCommand.h"
+#include "tools/kyxhost/commands/SoakCommand.h"
 
 namespace {
 
@@ -136,6 +138,11 @@ int main(int nativeArgc, char** nativeArgv) {
   liveCommand->add_option("--out", live.outDirectory, "Where the s key saves frames")->capture_default_str();
   liveCommand->add_flag("--check-state", live.checkState,
                         "Check the GL context state after every plugin call; exit 5 if it was not restored");
+  kyxhost::SoakOptions soak;
+  benchCommand->add_option("--soak", soak.frames,
+                           "Instead of timing: N frames with every parameter moved at random each frame; reports "
+                           "non-finite output pixels, live GL objects and resident memory");
+  benchCommand->add_option("--seed", soak.seed, "Seed of the random parameter moves of --soak")->capture_default_str();
 
   CLI11_PARSE(app, argc, argv);
   if (benchCommand->parsed() && benchSizeOption->count() == 0 && bench.input.empty()) {
@@ -153,5 +160,11 @@ int main(int nativeArgc, char** nativeArgv) {
     return kyxhost::RunLiveCommand(live);
   }
   if (!benchSize.empty()) ParseSize(benchSize, &bench.width, &bench.height);
+  if (soak.frames > 0) {
+    soak.plugin = bench.plugin;
+    soak.width = bench.width;
+    soak.height = bench.height;
+    return kyxhost::RunSoakCommand(soak);
+  }
   return kyxhost::RunBenchCommand(bench);
 }

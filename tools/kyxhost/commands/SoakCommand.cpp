@@ -1,0 +1,130 @@
+#include "tools/kyxhost/commands/SoakCommand.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/lib/GlContext.h"
+#include "tools/kyxhost/lib/HostFramebuffer.h"
+#include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/Performer.h"
+#include "tools/kyxhost/lib/ResidentMemory.h"
+#include "tools/kyxhost/lib/PluginInstance.h"
+#include "tools/kyxhost/lib/PluginLibrary.h"
+
+namespace kyxhost {
+namespace {
+
+constexpr double kFrameRate = 60.0;
+constexpr int kLoopFrames = 120;  // one dance loop at 60 frames per second
+
+int Fail(int code, const std::string& message) {
+  EchoPluginLog();
+  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
+  return code;
+}
+
+// GL objects alive in the current context, by glIs* over every name handed
+// out so far (Mesa never reuses a name).
+long LiveGlObjects() {
+  GLuint texture = 0, framebuffer = 0, buffer = 0, vertexArray = 0, query = 0;
+  glGenTextures(1, &texture);
+  glGenFramebuffers(1, &framebuffer);
+  glGenBuffers(1, &buffer);
+  glGenVertexArrays(1, &vertexArray);
+  glGenQueries(1, &query);
+  const GLuint program = glCreateProgram();
+  const GLuint highest = std::max({texture, framebuffer, buffer, vertexArray, query, program});
+  glDeleteTextures(1, &texture);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteBuffers(1, &buffer);
+  glDeleteVertexArrays(1, &vertexArray);
+  glDeleteQueries(1, &query);
+  glDeleteProgram(program);
+  long live = 0;
+  for (GLuint name = 1; name <= highest; ++name)
+    live += (glIsTexture(name) ? 1 : 0) + (glIsFramebuffer(name) ? 1 : 0) + (glIsBuffer(name) ? 1 : 0) +
+            (glIsVertexArray(name) ? 1 : 0) + (glIsQuery(name) ? 1 : 0) + (glIsProgram(name) ? 1 : 0) +
+            (glIsShader(name) ? 1 : 0);
+  return live;
+}
+
+
+}  // namespace
+
+int RunSoakCommand(const SoakOptions& options) {
+  std::string error;
+  if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
+  if (options.frames <= 0) return Fail(2, "--soak must be > 0");
+
+  std::unique_ptr<GlContext> context = GlContext::Create(&error);
+  if (!context) return Fail(2, error);
+  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
+  if (!plugin) return Fail(2, error);
+  const std::vector<ParameterInfo> params = plugin->ReadParameters(nullptr);
+
+  std::vector<InputTexture> inputs;
+  inputs.reserve(kLoopFrames);
+  Image picture;
+  for (int i = 0; i < kLoopFrames; ++i) {
+    RenderPerformer(picture, options.width, options.height, i / kFrameRate);
+    inputs.emplace_back(picture);
+  }
+  // A float target, so that an output pixel that is no number shows as one.
+  HostFramebuffer framebuffer(options.width, options.height, GL_RGBA32F);
+  if (!framebuffer.Complete()) return Fail(2, "cannot make the host framebuffer");
+
+  std::unique_ptr<PluginInstance> instance = PluginInstance::Create(
+      *plugin, {0, 0, static_cast<ffgl::FFUInt32>(options.width), static_cast<ffgl::FFUInt32>(options.height)}, &error);
+  if (!instance) return Fail(3, error);
+  instance->SetHostInfo("kyxhost", "1.0");
+
+  std::mt19937 random(options.seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  FloatImage output;
+  long nonFinitePixels = 0;
+  long objectsAtStart = 0, residentAtStart = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long frame = 0; frame < options.frames; ++frame) {
+    for (const ParameterInfo& p : params) {
+      float value = p.min + unit(random) * (p.max - p.min);
+      if (!p.options.empty())
+        value = static_cast<float>(std::min<std::size_t>(p.options.size() - 1,
+                                                         static_cast<std::size_t>(unit(random) * p.options.size())));
+      instance->SetParameter(p.index, value);
+    }
+    instance->SetTime(static_cast<double>(frame) / kFrameRate);
+    if (instance->Process(framebuffer, inputs[static_cast<std::size_t>(frame % kLoopFrames)]) != ffgl::kSuccess)
+      return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+    output = framebuffer.ReadFloatImage();
+    for (std::size_t i = 0; i < output.rgba.size(); i += 4)
+      if (!std::isfinite(output.rgba[i]) || !std::isfinite(output.rgba[i + 1]) || !std::isfinite(output.rgba[i + 2]) ||
+          !std::isfinite(output.rgba[i + 3]))
+        ++nonFinitePixels;
+    // The start counts are taken once the first frame has made everything.
+    if (frame == 0) {
+      objectsAtStart = LiveGlObjects();
+      residentAtStart = ResidentMemoryKiB();
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EchoPluginLog();
+  std::printf("size %dx%d\n", options.width, options.height);
+  std::printf("frames %ld\n", options.frames);
+  std::printf("non_finite_pixels %ld\n", nonFinitePixels);
+  std::printf("gl_objects_start %ld\n", objectsAtStart);
+  std::printf("gl_objects_end %ld\n", LiveGlObjects());
+  std::printf("resident_kib_start %ld\n", residentAtStart);
+  std::printf("resident_kib_end %ld\n", ResidentMemoryKiB());
+  std::printf("seconds %.1f\n", seconds);
+  std::printf("frames_per_second %.1f\n", static_cast<double>(options.frames) / seconds);
+  return nonFinitePixels == 0 ? 0 : 5;
+}
+
+}  // namespace kyxhost
