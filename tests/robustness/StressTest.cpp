@@ -107,7 +107,7 @@ TEST_F(RobustnessTest, AHundredGlReinitialisationsLeaveNothingBehind) {
 TEST_F(RobustnessTest, AViewportChangingEveryFrameEndsLikeAFreshInstance) {
   const struct {
     int width, height;
-  } sizes[] = {{1, 1}, {4000, 100}, {7, 3}, {1080, 1920}, {64, 36}, {2, 90}, {300, 17}, {33, 1}};
+  } sizes[] = {{1, 1}, {4000, 100}, {7, 3}, {1080, 1920}, {64, 36}, {9, 16}, {300, 17}, {33, 1}};
   constexpr int kChanges = 200;
   constexpr int kFinalWidth = 96, kFinalHeight = 54;
   constexpr int kSettleFrames = 12;
