@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer; then builds the
-# Windows DLL and proves it under wine against the Linux frames.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (the stress tests,
+# labelled "stress", run only there); then builds the Windows DLL and proves it
+# under wine against the Linux frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step() { echo "== $1: $(( $(date +%s) - started )) s"; started=$(date +%s); }
+started=$(date +%s)
 scripts/install-deps.sh
+step "packages"
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j2
+step "build"
+ctest --test-dir build --output-on-failure -j2 -LE stress
 (cd build && cpack -G TGZ >/dev/null && ls KyxMoonpearl-*-linux-x64.tar.gz)
+step "tests"
 scripts/test-sanitizers.sh
+step "sanitizer build and tests"
 scripts/test-windows.sh
+step "windows"
