@@ -8,10 +8,12 @@
 namespace kyx {
 
 namespace {
-// Made on first use and never freed: entries may outlive any one instance.
+// Made on first use; entries may outlive any one instance. A plain static, so
+// that a host unloading the library gets its memory back (entries never touch
+// GL when destroyed).
 std::list<std::unique_ptr<PoolEntry>>& Pool() {
-  static auto* pool = new std::list<std::unique_ptr<PoolEntry>>();
-  return *pool;
+  static std::list<std::unique_ptr<PoolEntry>> pool;
+  return pool;
 }
 
 bool Matches(const PoolEntry& entry, void* context, int width, int height) {

@@ -22,7 +22,7 @@ built=$(date +%s)
 
 # A small quarantine: freed memory is still poisoned for a while, and the
 # stress tests can see resident memory level off.
-export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=16:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=4:thread_local_quarantine_size_kb=256:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=${root}/scripts/lsan-mesa.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

@@ -88,9 +88,12 @@ TEST_F(RobustnessTest, AHundredGlReinitialisationsLeaveNothingBehind) {
   DebrisOn(drive.Instance());
   drive.Frame(0);
   const GlObjectCensus before = Census();
-  const long residentBefore = kyxhost::ResidentMemoryKiB();
+  // Resident memory is compared over the second half, once the allocator (and
+  // a sanitizer's quarantine of freed blocks) has settled.
+  long residentAfterWarmUp = 0;
   const ffgl::FFGLViewportStruct viewport{0, 0, kCycleWidth, kCycleHeight};
   for (int cycle = 0; cycle < 100; ++cycle) {
+    if (cycle == 50) residentAfterWarmUp = kyxhost::ResidentMemoryKiB();
     kyx::FXBase& effect = drive.Instance().Effect();
     ASSERT_EQ(effect.DeInitGL(), ffgl::kSuccess);
     ASSERT_EQ(effect.InitGL(&viewport), ffgl::kSuccess) << cycle;
@@ -98,7 +101,7 @@ TEST_F(RobustnessTest, AHundredGlReinitialisationsLeaveNothingBehind) {
   }
   const GlObjectCensus after = Census();
   EXPECT_TRUE(before == after) << "before: " << before.Describe() << "\nafter: " << after.Describe();
-  EXPECT_LE(kyxhost::ResidentMemoryKiB() - residentBefore, kResidentSlackKiB);
+  EXPECT_LE(kyxhost::ResidentMemoryKiB() - residentAfterWarmUp, kResidentSlackKiB);
   EXPECT_TRUE(drive.Faults().empty()) << drive.Faults().front();
 }
 
