@@ -71,8 +71,8 @@ V4 MoonpearlPixel(const MoonpearlScene& scene, int px, int py) {
     const V3 tint = HueRGB(m.hue, 0.7);
     const V3 ic = Mix(seen, tint * (0.25 + 1.3 * Luma(seen)), 0.7) + tint * (cau * 0.8 * m.liquid);
     const double fres = Pow(1 - z, 3.0) * m.rim;
-    const double spec = Pow(std::max(Dot(Normalize({d.x, d.y, z}), Normalize({-0.4, 0.5, 0.75})), 0.0), 60.0);
-    const V3 oc = ic * (0.75 + 0.25 * z) + Mix(tint, Splat(1.0), 0.5) * fres + Splat(spec);
+    const double highlight = Pow(std::max(Dot(Normalize({d.x, d.y, z}), Normalize({-0.4, 0.5, 0.75})), 0.0), 60.0);
+    const V3 oc = ic * (0.75 + 0.25 * z) + Mix(tint, Splat(1.0), 0.5) * fres + Splat(highlight);
     const double edgeA = 1 - Smoothstep(0.985, 1.0, rr);
     col = Mix(col, oc, edgeA);
     al = std::max(al, edgeA);
