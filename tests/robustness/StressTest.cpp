@@ -7,6 +7,7 @@
 #include "plugin/GlObjectCensus.h"
 #include "plugin/PluginTestSupport.h"
 #include "robustness/HostDrive.h"
+#include "tools/kyxhost/lib/GlNames.h"
 #include "tools/kyxhost/lib/Performer.h"
 #include "tools/kyxhost/lib/ResidentMemory.h"
 
@@ -17,27 +18,8 @@ using kyxtest::HostDrive;
 using kyxtest::InProcessInstance;
 using RobustnessTest = kyxtest::GlContextTest;
 
-// Names are never reused by Mesa, so the census scans every name handed out
-// so far: one past the newest of each kind, plus room.
-unsigned NamesHandedOut() {
-  GLuint texture = 0, framebuffer = 0, buffer = 0, vertexArray = 0, query = 0;
-  glGenTextures(1, &texture);
-  glGenFramebuffers(1, &framebuffer);
-  glGenBuffers(1, &buffer);
-  glGenVertexArrays(1, &vertexArray);
-  glGenQueries(1, &query);
-  const GLuint program = glCreateProgram();
-  unsigned highest = std::max({texture, framebuffer, buffer, vertexArray, query, program});
-  glDeleteTextures(1, &texture);
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteBuffers(1, &buffer);
-  glDeleteVertexArrays(1, &vertexArray);
-  glDeleteQueries(1, &query);
-  glDeleteProgram(program);
-  return highest + 16;
-}
-
-GlObjectCensus Census() { return GlObjectCensus::Take(NamesHandedOut()); }
+// Every name handed out so far, plus room.
+GlObjectCensus Census() { return GlObjectCensus::Take(kyxhost::HighestGlNameHandedOut() + 16); }
 
 // A small budget for the allocator's own slack; a leak of one target or one
 // program per cycle would pass it many times over.

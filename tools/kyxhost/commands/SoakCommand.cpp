@@ -11,6 +11,7 @@
 
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/GlContext.h"
+#include "tools/kyxhost/lib/GlNames.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/Performer.h"
@@ -33,22 +34,9 @@ int Fail(int code, const std::string& message) {
 // GL objects alive in the current context, by glIs* over every name handed
 // out so far (Mesa never reuses a name).
 long LiveGlObjects() {
-  GLuint texture = 0, framebuffer = 0, buffer = 0, vertexArray = 0, query = 0;
-  glGenTextures(1, &texture);
-  glGenFramebuffers(1, &framebuffer);
-  glGenBuffers(1, &buffer);
-  glGenVertexArrays(1, &vertexArray);
-  glGenQueries(1, &query);
-  const GLuint program = glCreateProgram();
-  const GLuint highest = std::max({texture, framebuffer, buffer, vertexArray, query, program});
-  glDeleteTextures(1, &texture);
-  glDeleteFramebuffers(1, &framebuffer);
-  glDeleteBuffers(1, &buffer);
-  glDeleteVertexArrays(1, &vertexArray);
-  glDeleteQueries(1, &query);
-  glDeleteProgram(program);
+  const unsigned highest = HighestGlNameHandedOut();
   long live = 0;
-  for (GLuint name = 1; name <= highest; ++name)
+  for (unsigned name = 1; name <= highest; ++name)
     live += (glIsTexture(name) ? 1 : 0) + (glIsFramebuffer(name) ? 1 : 0) + (glIsBuffer(name) ? 1 : 0) +
             (glIsVertexArray(name) ? 1 : 0) + (glIsQuery(name) ? 1 : 0) + (glIsProgram(name) ? 1 : 0) +
             (glIsShader(name) ? 1 : 0);
