@@ -78,6 +78,7 @@ int RunSoakCommand(const SoakOptions& options) {
   FloatImage output;
   long nonFinitePixels = 0;
   long objectsAtStart = 0, residentAtStart = 0;
+  const long checkpointEvery = std::max(1L, options.frames / 10);
   const auto start = std::chrono::steady_clock::now();
   for (long frame = 0; frame < options.frames; ++frame) {
     for (const ParameterInfo& p : params) {
@@ -99,6 +100,13 @@ int RunSoakCommand(const SoakOptions& options) {
     if (frame == 0) {
       objectsAtStart = LiveGlObjects();
       residentAtStart = ResidentMemoryKiB();
+    }
+    // A tenth of the way at a time, so a long soak shows whether anything grows.
+    if ((frame + 1) % checkpointEvery == 0 && frame + 1 < options.frames) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(stderr, "soak frame %ld of %ld: non_finite_pixels %ld gl_objects %ld resident_kib %ld seconds %.0f\n",
+                   frame + 1, options.frames, nonFinitePixels, LiveGlObjects(), ResidentMemoryKiB(), elapsed);
+      std::fflush(stderr);
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
