@@ -2,7 +2,8 @@
 // parameter moved at random within its range each frame, as a long show with
 // busy automation would. Reports the frames, the non-finite output pixels
 // seen (the output is read back as floats every frame), and the live GL
-// objects and resident memory at the start and the end. Not a timing run.
+// objects and resident memory at the start and the end; the same counts go to
+// standard error a tenth of the way at a time. Not a timing run.
 #pragma once
 
 #include <string>
