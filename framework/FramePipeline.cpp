@@ -32,9 +32,7 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
   f.maxUV[1] =
       input.HardwareHeight ? static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight) : 1.0f;
 
-  f.field = fx_.maxTextureSize > 0
-                ? FieldSizeFor(currentViewport.width, currentViewport.height, fx_.maxTextureSize)
-                : FieldSizeFor(currentViewport.width, currentViewport.height);
+  f.field = FieldSizeFor(currentViewport.width, currentViewport.height, fx_.maxTextureSize);
   if (!EnsureFieldTargets(f.field.width, f.field.height)) return ffgl::kFail;
   f.fieldTexel[0] = 1.0f / static_cast<float>(f.field.width);
   f.fieldTexel[1] = 1.0f / static_cast<float>(f.field.height);

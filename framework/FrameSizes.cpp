@@ -12,7 +12,9 @@ Size2 FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight, int maxTextu
   const double vh = std::max(1u, viewportHeight);
   // Rounded in double and capped before the conversion: a tall, thin viewport
   // asks for more rows than the context can make.
-  const double rows = std::min(std::round(kFieldWidth * vh / vw), static_cast<double>(std::max(16, maxTextureSize)));
+  // An unknown size still keeps the count an int.
+  const double cap = maxTextureSize > 0 ? std::max(16, maxTextureSize) : 1 << 30;
+  const double rows = std::min(std::round(kFieldWidth * vh / vw), cap);
   const int fh = std::max(16, static_cast<int>(rows));
   return {kFieldWidth, fh};
 }

@@ -14,8 +14,9 @@ struct Size2 {
 constexpr int kFieldWidth = 480;
 
 // 480 × fh from the viewport the host last reported; each side counts as at
-// least 1, fh is at least 16 and at most the context's maximum texture size.
-Size2 FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight, int maxTextureSize = 1 << 30);
+// least 1, fh is at least 16 and at most the context's maximum texture size
+// (no cap while that size is not known, 0).
+Size2 FieldSizeFor(unsigned viewportWidth, unsigned viewportHeight, int maxTextureSize = 0);
 
 // The Render_Scale rule; optionIndexValue is the parameter's value (0 when the
 // effect has no such parameter).

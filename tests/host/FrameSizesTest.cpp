@@ -22,14 +22,15 @@ TEST(FieldSize, FourHundredEightyWideWithRoundedHeight) {
 }
 
 // The rows never exceed what the context can make; a bound below 16 still
-// leaves 16.
+// leaves 16, and an unknown bound (0) caps nothing.
 TEST(FieldSize, HeightCappedAtTheMaximumTextureSize) {
   const struct {
     unsigned vw, vh;
     int maxTexture;
     int fh;
   } cases[] = {{100, 4000, 16384, 16384}, {10, 4000, 16384, 16384}, {100, 4000, 8192, 8192},
-               {1080, 1920, 16384, 853}, {1080, 1920, 853, 853}, {1080, 1920, 852, 852}, {100, 4000, 8, 16}};
+               {1080, 1920, 16384, 853}, {1080, 1920, 853, 853}, {1080, 1920, 852, 852}, {100, 4000, 8, 16},
+               {100, 4000, 0, 19200}};
   for (const auto& c : cases) {
     const Size2 size = FieldSizeFor(c.vw, c.vh, c.maxTexture);
     EXPECT_EQ(size.width, 480);

@@ -1,13 +1,12 @@
 // The kyxhost program, run as a separate process against the fixture plugin.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/ScratchFolderTest.h"
 #include "tools/kyxhost/lib/Image.h"
 #include "tools/kyxhost/lib/Performer.h"
 #include "tools/kyxhost/lib/PngIo.h"
@@ -16,46 +15,18 @@ namespace {
 
 using kyxhost::Image;
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using kyxhost_test::ProcessResult;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class KyxhostCommandLine : public ::testing::Test {
+class KyxhostCommandLine : public kyxhost_test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("kyxhost_cli_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
+  KyxhostCommandLine() : ScratchFolderTest("kyxhost_cli_") {}
 
   // `environment` goes before the program, e.g. "KYX_FIXTURE_FAIL=17".
-  ProcessResult Kyxhost(const std::string& arguments, const std::string& environment = "") {
-    std::filesystem::path out = directory_ / "stdout.txt", err = directory_ / "stderr.txt";
-    std::string command = environment + " '" KYXHOST_EXECUTABLE "' " + arguments + " >'" + out.string() + "' 2>'" +
-                          err.string() + "' </dev/null";
-    int status = std::system(command.c_str());
-    ProcessResult run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
+  ProcessResult Kyxhost(const std::string& arguments, const std::string& environment = "") const {
+    return Run(environment + " '" KYXHOST_EXECUTABLE "' " + arguments);
   }
 
-  std::string Dir(const char* name) const { return (directory_ / name).string(); }
-
-  std::filesystem::path directory_;
+  std::string Dir(const char* name) const { return Path(name); }
 };
 
 const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";

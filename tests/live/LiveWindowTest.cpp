@@ -2,16 +2,13 @@
 // frames `kyxhost render` writes for the same input, settings and host times.
 // Skipped where xvfb-run is not installed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolderTest.h"
 #include "tools/kyxhost/lib/Image.h"
 #include "tools/kyxhost/lib/PngIo.h"
 #include "tools/kyxhost/live/LiveInput.h"
@@ -20,18 +17,7 @@ namespace {
 
 using kyxhost::Image;
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using kyxhost_test::ProcessResult;
 
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
@@ -39,27 +25,9 @@ const std::string kKyxhost = std::string("'") + KYXHOST_EXECUTABLE + "'";
 const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
 const std::string kMoonpearl = std::string("'") + KYX_MOONPEARL_PLUGIN + "'";
 
-class LiveWindow : public ::testing::Test {
+class LiveWindow : public kyxhost_test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("kyxhost_live_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  // `command` runs through the shell; stdin is closed.
-  ProcessResult Run(const std::string& command) {
-    std::filesystem::path out = directory_ / "stdout.txt", err = directory_ / "stderr.txt";
-    int status = std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null").c_str());
-    ProcessResult run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    return run;
-  }
+  LiveWindow() : ScratchFolderTest("kyxhost_live_") {}
 
   // kyxhost under a fresh X server of its own. In a sanitizer build its leak
   // check is off: the X driver that GLFW loads and unloads again keeps a few
@@ -70,8 +38,6 @@ class LiveWindow : public ::testing::Test {
     const std::string sanitizer = asan ? " ASAN_OPTIONS='" + std::string(asan) + ":detect_leaks=0'" : "";
     return Run("xvfb-run -a env" + sanitizer + " " + environment + " " + kKyxhost + " " + arguments);
   }
-
-  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
 
   Image Png(const std::string& name) {
     Image image;
@@ -96,8 +62,6 @@ class LiveWindow : public ::testing::Test {
     ASSERT_EQ(shown.height, rendered.height);
     EXPECT_TRUE(shown.rgba == rendered.rgba) << "the live frame differs from the rendered one";
   }
-
-  std::filesystem::path directory_;
 };
 
 #define SKIP_WITHOUT_XVFB() \

@@ -163,10 +163,7 @@ int RunClipBench(const BenchOptions& options) {
     if (status == InputSource::Status::kError) return Fail(4, error);
     if (status == InputSource::Status::kEnd) break;
     double decoded = Milliseconds(start);
-    if (!texture || texture->Width() != picture.width || texture->Height() != picture.height)
-      texture = std::make_unique<InputTexture>(picture);
-    else
-      texture->Upload(picture);
+    UploadPicture(texture, picture);
     double uploaded = Milliseconds(start);
     if (!process(*texture, base + fromStart)) return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
     double processed = Milliseconds(start);

@@ -95,10 +95,7 @@ int RunRenderCommand(const RenderOptions& options) {
     if (status == InputSource::Status::kEnd) break;
     if (status == InputSource::Status::kError) return failFrame(4, error);
     const double seconds = options.timeStart + fromStart;
-    if (!texture || texture->Width() != picture.width || texture->Height() != picture.height)
-      texture = std::make_unique<InputTexture>(picture);
-    else
-      texture->Upload(picture);
+    UploadPicture(texture, picture);
 
     instance->SetTime(seconds);
     instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));

@@ -1,4 +1,5 @@
 #include "tools/kyxhost/lib/GlContext.h"
+#include "tools/kyxhost/lib/GlVersion.h"
 
 #include <GL/glew.h>
 #include <EGL/egl.h>
@@ -86,14 +87,7 @@ std::unique_ptr<GlContext> GlContext::Create(std::string* error, GlContext* shar
     return nullptr;
   }
   std::unique_ptr<GlContext> result(new GlContext(std::make_unique<GlContextHandles>(GlContextHandles{display, context})));
-  if (!LoadEntryPointsOnce(error)) return nullptr;
-  GLint major = 0, minor = 0;
-  glGetIntegerv(GL_MAJOR_VERSION, &major);
-  glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major * 10 + minor < 41) {
-    *error = "the context is OpenGL " + std::to_string(major) + "." + std::to_string(minor) + ", 4.1 is needed";
-    return nullptr;
-  }
+  if (!LoadEntryPointsOnce(error) || !CurrentContextIsGl41("the context", error)) return nullptr;
   return result;
 }
 

@@ -117,4 +117,11 @@ bool InputTexture::Upload(const FloatImage& picture) {
   return true;
 }
 
+void UploadPicture(std::unique_ptr<InputTexture>& texture, const Image& picture) {
+  if (!texture || texture->Width() != picture.width || texture->Height() != picture.height)
+    texture = std::make_unique<InputTexture>(picture);
+  else
+    texture->Upload(picture);
+}
+
 }  // namespace kyxhost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ffgl/FFGL.h"
 #include "tools/kyxhost/lib/Image.h"
@@ -45,5 +46,9 @@ class InputTexture {
   ffgl::FFGLTextureStruct record_{};
   bool isFloat_ = false;
 };
+
+// A stream of pictures into one texture: `picture` is uploaded into
+// `texture`, which is made anew only when there is none yet or the size changed.
+void UploadPicture(std::unique_ptr<InputTexture>& texture, const Image& picture);
 
 }  // namespace kyxhost

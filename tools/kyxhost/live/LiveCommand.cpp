@@ -160,11 +160,7 @@ int LiveRun::DrawFrame(long frame) {
     seconds = clock_.NextFrameTime(window_->Seconds());
     if (!input_->Live(seconds, clock_.Paused(), width_, height_, &error_)) return Fail(4, error_);
   }
-  const Image& picture = input_->Picture();
-  if (!texture_ || texture_->Width() != picture.width || texture_->Height() != picture.height)
-    texture_ = std::make_unique<InputTexture>(picture);
-  else
-    texture_->Upload(picture);
+  UploadPicture(texture_, input_->Picture());
 
   instance_->SetTime(seconds);
   instance_->SetBeatInfo(static_cast<float>(options_.bpm), BarPhase(seconds, options_.bpm));

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "tools/kyxhost/lib/GlVersion.h"
+
 namespace kyxhost {
 namespace {
 
@@ -44,14 +46,7 @@ bool LoadEntryPoints(std::string* error) {
     *error = "glewInit failed (" + std::to_string(status) + ")";
     return false;
   }
-  GLint major = 0, minor = 0;
-  glGetIntegerv(GL_MAJOR_VERSION, &major);
-  glGetIntegerv(GL_MINOR_VERSION, &minor);
-  if (major * 10 + minor < 41) {
-    *error = "the window's context is OpenGL " + std::to_string(major) + "." + std::to_string(minor) + ", 4.1 is needed";
-    return false;
-  }
-  return true;
+  return CurrentContextIsGl41("the window's context", error);
 }
 
 // A picture larger than the screen opens a window scaled down to fit, with
