@@ -2,16 +2,10 @@
 // ZRPH helpers
 // Shared by the ZRPH effects; not every helper is used by every effect.
 
-// Per-pixel basics: picture coordinate, aspect-space position, pixel size,
-// premultiplied input, its alpha, straight colour and luma.
-#define SETUP \
-	vec2 uv = i_uv / maxUV; \
-	vec2 P = toP( uv ); \
-	vec2 tx = 1.0 / resolution; \
-	vec4 s4 = srcPM( uv ); \
-	float a = s4.a; \
-	vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); \
-	float L = luma( s );
+// Per-pixel basics: picture coordinate uv, aspect-space position P, pixel
+// size tx, premultiplied input s4, its alpha a, straight colour s and luma L.
+// One line on purpose: GLSL before 4.20 has no line continuation.
+#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
 
 vec3 S( vec2 p ) { return srcRGB( p ); }
 
