@@ -11,11 +11,6 @@ namespace kyx {
 
 namespace {
 
-const char* const kShapeDefines[kDebrisShapes] = {
-    "#define FX_DEBRIS_SHAPE 0\n", "#define FX_DEBRIS_SHAPE 1\n", "#define FX_DEBRIS_SHAPE 2\n",
-    "#define FX_DEBRIS_SHAPE 3\n", "#define FX_DEBRIS_SHAPE 4\n", "#define FX_DEBRIS_SHAPE 5\n",
-    "#define FX_DEBRIS_SHAPE 6\n", "#define FX_DEBRIS_SHAPE 7\n", "#define FX_DEBRIS_SHAPE 8\n"};
-
 void FreePrograms(DebrisState& debris) {
   debris.simulationProgram.FreeGLResources();
   for (auto& program : debris.renderPrograms) program.FreeGLResources();
@@ -56,7 +51,7 @@ bool FXBase::EnsureDebris(int width, int height) {
     if (debris.failed) return false;
     bool ok = CompileFramework(debris.simulationProgram, debris.seams.simulationFile);
     for (int shape = 0; ok && shape < kDebrisShapes; ++shape)
-      ok = CompileFramework(debris.renderPrograms[shape], debris.seams.renderFile, kShapeDefines[shape]);
+      ok = CompileFramework(debris.renderPrograms[shape], debris.seams.renderFile, kDebrisShapeDefines[shape]);
     ok = ok && CompileFramework(debris.atlasProgram, debris.seams.atlasFile) &&
          CompileFramework(debris.reachProgram, debris.seams.reachFile);
     if (!ok) {

@@ -17,6 +17,12 @@ constexpr int kDebrisAtlasHeight = 256;
 constexpr int kDebrisReachTile = 16;  // pixels a side of a reach-list tile
 constexpr int kDebrisShapes = 9;      // drawing styles of the materials, mShape 0..8
 
+// The composite is compiled once per shape, with one of these after its #version line.
+inline constexpr const char* kDebrisShapeDefines[kDebrisShapes] = {
+    "#define FX_DEBRIS_SHAPE 0\n", "#define FX_DEBRIS_SHAPE 1\n", "#define FX_DEBRIS_SHAPE 2\n",
+    "#define FX_DEBRIS_SHAPE 3\n", "#define FX_DEBRIS_SHAPE 4\n", "#define FX_DEBRIS_SHAPE 5\n",
+    "#define FX_DEBRIS_SHAPE 6\n", "#define FX_DEBRIS_SHAPE 7\n", "#define FX_DEBRIS_SHAPE 8\n"};
+
 // Where EnsureDebris finds its programs, how wide it makes the atlas and
 // whether the composite gets a reach list. Only tests change these: a missing
 // file makes a compile fail, an atlas wider than the driver allows makes a

@@ -9,6 +9,9 @@
 
 namespace kyx {
 
+// Compiled into the stabiliser's second variant, for a target of the input's allocated size.
+inline constexpr const char* kStabSameSizeDefine = "#define FX_SAME_SIZE\n";
+
 // Input stabiliser at the input's allocated size.
 struct StabState {
   ffglex::FFGLShader program;

@@ -104,7 +104,7 @@ ffgl::FFResult FXBase::Init() {
                   CompileFramework(fx_.physics.prepProgram, "physics_prep.glsl") &&
                   CompileFramework(fx_.physics.program, "physics.glsl") &&
                   CompileFramework(fx_.stab.program, "stab.glsl") &&
-                  CompileFramework(fx_.stab.sameSizeProgram, "stab.glsl", "#define FX_SAME_SIZE\n") &&
+                  CompileFramework(fx_.stab.sameSizeProgram, "stab.glsl", kStabSameSizeDefine) &&
                   CompileFramework(fx_.mask.stabiliserProgram, "field_stabiliser.glsl") &&
                   (!fx_.genericInertia || CompileFramework(fx_.physics.inertiaProgram, "inertia_lowpass.glsl"));
   return ok ? ffgl::kSuccess : ffgl::kFail;
