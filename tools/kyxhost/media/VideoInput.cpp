@@ -3,7 +3,7 @@
 // a thread of their own, a few pictures ahead of the renderer.
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -183,7 +183,7 @@ std::unique_ptr<InputSource> VideoInput::Open(const std::string& url, const AVIn
       input->frameCount_ = static_cast<int>(raw->duration * input->frameRate_.Value() / AV_TIME_BASE + 0.5);
       input->frameCountEstimated_ = true;
     }
-    if (input->stream_->duration > 0 && input->stream_->duration != AV_NOPTS_VALUE)
+    if (input->stream_->duration > 0)
       input->declaredSeconds_ = input->stream_->duration * av_q2d(input->stream_->time_base);
     else if (raw->duration > 0)
       input->declaredSeconds_ = static_cast<double>(raw->duration) / AV_TIME_BASE;
@@ -238,8 +238,8 @@ void VideoInput::NoteIfCutShort() {
   Note("warning: " + name_ + " ended after " + std::to_string(taken_) + " of " +
        (frameCountEstimated_ ? "about " + std::to_string(frameCount_) + " frames its duration declares"
                              : "the " + std::to_string(frameCount_) + " frames it declares") +
-       (declaredSeconds_ > 0.0 ? seconds : "") + "; it may be cut short or damaged, and the clip holds the " +
-       std::to_string(taken_) + " that could be read");
+       (declaredSeconds_ > 0.0 ? seconds : "") + "; it may be cut short or damaged, and only the " +
+       std::to_string(taken_) + " that could be read are rendered");
 }
 
 void VideoInput::Decode() {
@@ -291,12 +291,13 @@ bool VideoInput::Handle(AVFrame* frame, Image* picture) {
       return false;
     }
     deinterlacer_ = std::move(made);
-    if (notedDeinterlacing_) return true;
-    const char* order = fieldOrder_ == AV_FIELD_TT || fieldOrder_ == AV_FIELD_BT   ? "top field first"
-                        : fieldOrder_ == AV_FIELD_BB || fieldOrder_ == AV_FIELD_TB ? "bottom field first"
-                                                                                   : "as each picture is flagged";
-    Note(std::string("input deinterlaced with FFmpeg's bwdif filter, ") + order);
-    notedDeinterlacing_ = true;
+    if (!notedDeinterlacing_) {
+      const char* order = fieldOrder_ == AV_FIELD_TT || fieldOrder_ == AV_FIELD_BT   ? "top field first"
+                          : fieldOrder_ == AV_FIELD_BB || fieldOrder_ == AV_FIELD_TB ? "bottom field first"
+                                                                                     : "as each picture is flagged";
+      Note(std::string("input deinterlaced with FFmpeg's bwdif filter, ") + order);
+      notedDeinterlacing_ = true;
+    }
   }
   if (!deinterlacer_) return Deliver(*frame, picture);
   if (!deinterlacer_->Feed(frame, &failure_)) {
