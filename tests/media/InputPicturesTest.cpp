@@ -38,7 +38,7 @@ Image Quadrants(int width, int height) {
     for (int x = 0; x < width; ++x) {
       const bool top = y >= height / 2, left = x < width / 2;  // rows count from the bottom
       std::uint8_t* p = image.Pixel(x, y);
-      p[0] = top == left || (!top && !left) ? 255 : 0;
+      p[0] = top == left ? 255 : 0;
       p[1] = !left ? 255 : 0;
       p[2] = !top ? 255 : 0;
       p[3] = 255;
@@ -179,9 +179,9 @@ TEST_F(InputPicturesTest, PicturesAreShownAsTheStreamDescribesThem) {
   }
 }
 
-TEST_F(InputPicturesTest, ResamplingToSquarePixelsMovesEdgesToTheirShownPlace) {
-  // 48 stored columns of 4:3 pixels: the edge between the left and the right
-  // half, at stored column 24, is shown at column 32 of 64.
+TEST_F(InputPicturesTest, ResamplingToSquarePixelsStretchesThePictureAcross) {
+  // 48 stored columns of 4:3 pixels fill 64 shown columns, edge to edge; the
+  // edge between the halves, at stored column 24, is shown at column 32.
   const std::string path = WriteQuadrantClip("wide.mov", 48, 36, [](ClipRecipe& r) { r.pixelAspect = {4, 3}; });
   std::string error;
   std::unique_ptr<InputSource> input = InputSource::Open(path, &error);
@@ -189,11 +189,18 @@ TEST_F(InputPicturesTest, ResamplingToSquarePixelsMovesEdgesToTheirShownPlace) {
   Decoded d = DecodeAll(*input);
   ASSERT_FALSE(d.pictures.empty()) << d.error;
   const Image& picture = d.pictures[0];
+  ASSERT_EQ(picture.width, 64);
   const int top = picture.height - 4;
-  EXPECT_GT(picture.Pixel(30, top)[0], 200);  // still red
-  EXPECT_LT(picture.Pixel(30, top)[1], 55);
-  EXPECT_LT(picture.Pixel(33, top)[0], 55);  // already green
-  EXPECT_GT(picture.Pixel(33, top)[1], 200);
+  for (int x : {0, 30}) {
+    SCOPED_TRACE(x);
+    EXPECT_GT(picture.Pixel(x, top)[0], 200);  // red
+    EXPECT_LT(picture.Pixel(x, top)[1], 55);
+  }
+  for (int x : {33, 63}) {
+    SCOPED_TRACE(x);
+    EXPECT_LT(picture.Pixel(x, top)[0], 55);  // green
+    EXPECT_GT(picture.Pixel(x, top)[1], 200);
+  }
 }
 
 TEST_F(InputPicturesTest, OfTwoVideoStreamsTheOneFfmpegWouldPlayIsUsed) {
