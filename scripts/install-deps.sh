@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
           libpng-dev libcli11-dev libgtest-dev ccache glslang-tools
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libglfw3-dev xvfb xauth)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libavfilter-dev libglfw3-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -22,15 +22,17 @@ std::string Text(int code) {
 
 struct Writer {
   AVFormatContext* format = nullptr;
-  AVCodecContext* video = nullptr;
+  AVCodecContext* video[2] = {nullptr, nullptr};
   AVCodecContext* audio = nullptr;
-  AVStream* videoStream = nullptr;
+  AVStream* videoStream[2] = {nullptr, nullptr};
   AVStream* audioStream = nullptr;
+  SwsContext* scaler = nullptr;
   ~Writer() {
-    avcodec_free_context(&video);
+    for (AVCodecContext*& v : video) avcodec_free_context(&v);
     avcodec_free_context(&audio);
     if (format && format->pb) avio_closep(&format->pb);
     avformat_free_context(format);
+    sws_freeContext(scaler);
   }
 };
 
@@ -70,23 +72,64 @@ kyxhost::Image TestPicture(const ClipRecipe& recipe, int frame) {
   return image;
 }
 
+namespace {
+
+// A video encoder for `recipe`'s pictures and its stream in `format`.
+bool AddVideo(const ClipRecipe& recipe, AVFormatContext* format, AVCodecContext** video, AVStream** stream,
+              std::string* error) {
+  const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.codec.c_str());
+  if (!encoder) return *error = "no encoder " + recipe.codec, false;
+  AVCodecContext* codec = *video = avcodec_alloc_context3(encoder);
+  codec->width = recipe.width;
+  codec->height = recipe.height;
+  codec->pix_fmt = av_get_pix_fmt(recipe.pixelFormat.c_str());
+  codec->time_base = recipe.millis.empty() ? av_inv_q(recipe.rate) : AVRational{1, 1000};
+  codec->framerate = recipe.rate;
+  codec->field_order = recipe.fieldOrder;
+  if (recipe.pixelAspect.num > 0) codec->sample_aspect_ratio = recipe.pixelAspect;
+  if (recipe.interlacedPictures) codec->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+  if (recipe.codec != "png") codec->bit_rate = 4000000;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int code = avcodec_open2(codec, encoder, nullptr);
+  if (code < 0) return *error = recipe.codec + " encoder: " + Text(code), false;
+  *stream = avformat_new_stream(format, nullptr);
+  avcodec_parameters_from_context((*stream)->codecpar, codec);
+  (*stream)->time_base = codec->time_base;
+  (*stream)->avg_frame_rate = recipe.rate;
+  if (recipe.pixelAspect.num > 0) (*stream)->sample_aspect_ratio = recipe.pixelAspect;
+  if (!recipe.displayMatrix.empty()) {
+    std::uint8_t* matrix = av_stream_new_side_data(*stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t));
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(recipe.displayMatrix.data()), 9 * sizeof(std::int32_t), matrix);
+  }
+  return true;
+}
+
+// `picture` (straight RGBA, bottom-up) into `frame`, top-down in its format.
+void FillFrame(const kyxhost::Image& picture, AVFrame* frame, SwsContext** scaler) {
+  av_frame_make_writable(frame);
+  if (frame->format == AV_PIX_FMT_RGBA) {
+    for (int y = 0; y < picture.height; ++y)
+      std::copy_n(picture.Pixel(0, picture.height - 1 - y), picture.width * 4, frame->data[0] + y * frame->linesize[0]);
+    return;
+  }
+  *scaler = sws_getCachedContext(*scaler, picture.width, picture.height, AV_PIX_FMT_RGBA, frame->width, frame->height,
+                                 static_cast<AVPixelFormat>(frame->format), SWS_POINT, nullptr, nullptr, nullptr);
+  const std::uint8_t* rows[4] = {picture.rgba.data() + static_cast<std::size_t>(picture.height - 1) * picture.width * 4};
+  const int strides[4] = {-picture.width * 4};
+  sws_scale(*scaler, rows, strides, 0, picture.height, frame->data, frame->linesize);
+}
+
+}  // namespace
+
 bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::string* error) {
   av_log_set_level(AV_LOG_ERROR);
   Writer w;
-  int code = avformat_alloc_output_context2(&w.format, nullptr, "mov", path.c_str());
+  int code = avformat_alloc_output_context2(&w.format, nullptr, recipe.container.c_str(), path.c_str());
   if (code < 0) return *error = Text(code), false;
-  const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
-  w.video = avcodec_alloc_context3(png);
-  w.video->width = recipe.width;
-  w.video->height = recipe.height;
-  w.video->pix_fmt = AV_PIX_FMT_RGBA;
-  w.video->time_base = recipe.millis.empty() ? av_inv_q(recipe.rate) : AVRational{1, 1000};
-  w.video->framerate = recipe.rate;
-  if ((code = avcodec_open2(w.video, png, nullptr)) < 0) return *error = "png encoder: " + Text(code), false;
-  w.videoStream = avformat_new_stream(w.format, nullptr);
-  avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
-  w.videoStream->time_base = w.video->time_base;
-  w.videoStream->avg_frame_rate = recipe.rate;
+  if (!AddVideo(recipe, w.format, &w.video[0], &w.videoStream[0], error)) return false;
+  if (recipe.secondPicture && !AddVideo(recipe, w.format, &w.video[1], &w.videoStream[1], error)) return false;
+  for (int v = 0; v < 2; ++v)
+    if (w.videoStream[v]) w.videoStream[v]->disposition = v == recipe.defaultStream ? AV_DISPOSITION_DEFAULT : 0;
 
   if (recipe.audio) {
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -103,13 +146,18 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
     w.audioStream->time_base = w.audio->time_base;
   }
   if ((code = avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return *error = Text(code), false;
-  if ((code = avformat_write_header(w.format, nullptr)) < 0) return *error = Text(code), false;
+  AVDictionary* options = nullptr;
+  if (recipe.indexAtFront) av_dict_set(&options, "movflags", "+faststart", 0);
+  code = avformat_write_header(w.format, &options);
+  av_dict_free(&options);
+  if (code < 0) return *error = Text(code), false;
 
   AVFrame* frame = av_frame_alloc();
-  frame->format = AV_PIX_FMT_RGBA;
+  frame->format = w.video[0]->pix_fmt;
   frame->width = recipe.width;
   frame->height = recipe.height;
   av_frame_get_buffer(frame, 0);
+  if (recipe.interlacedPictures) frame->interlaced_frame = 1, frame->top_field_first = 1;
   AVFrame* sound = nullptr;
   std::int64_t samplesWritten = 0;
   const double seconds = recipe.frames * av_q2d(av_inv_q(recipe.rate));
@@ -124,12 +172,12 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
   }
   bool ok = true;
   for (int i = 0; ok && i < recipe.frames; ++i) {
-    kyxhost::Image picture = TestPicture(recipe, i);
-    av_frame_make_writable(frame);
-    for (int y = 0; y < recipe.height; ++y)  // the file is top-down
-      std::copy_n(picture.Pixel(0, recipe.height - 1 - y), recipe.width * 4, frame->data[0] + y * frame->linesize[0]);
-    frame->pts = recipe.millis.empty() ? i : recipe.millis[static_cast<std::size_t>(i)];
-    ok = Send(w.format, w.video, w.videoStream, frame, error);
+    for (int v = 0; ok && v < 2 && w.video[v]; ++v) {
+      const auto& draw = v == 0 ? recipe.picture : recipe.secondPicture;
+      FillFrame(draw ? draw(i) : TestPicture(recipe, i), frame, &w.scaler);
+      frame->pts = recipe.millis.empty() ? i : recipe.millis[static_cast<std::size_t>(i)];
+      ok = Send(w.format, w.video[v], w.videoStream[v], frame, error);
+    }
     // Sound up to the end of this picture.
     const double until = (i + 1) * av_q2d(av_inv_q(recipe.rate));
     while (ok && sound && samplesWritten < totalSamples && samplesWritten < until * 48000) {
@@ -142,12 +190,26 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
       ok = Send(w.format, w.audio, w.audioStream, sound, error);
     }
   }
-  ok = ok && Send(w.format, w.video, w.videoStream, nullptr, error);
+  for (int v = 0; ok && v < 2 && w.video[v]; ++v) ok = Send(w.format, w.video[v], w.videoStream[v], nullptr, error);
   if (ok && w.audio) ok = Send(w.format, w.audio, w.audioStream, nullptr, error);
   av_frame_free(&frame);
   av_frame_free(&sound);
   if (ok && (code = av_write_trailer(w.format)) < 0) return *error = Text(code), false;
   return ok;
+}
+
+bool WriteTestPicture(const std::string& path, const kyxhost::Image& picture, const std::string& codec,
+                      const std::string& pixelFormat, std::string* error) {
+  ClipRecipe recipe;
+  recipe.width = picture.width;
+  recipe.height = picture.height;
+  recipe.frames = 1;
+  recipe.audio = false;
+  recipe.codec = codec;
+  recipe.pixelFormat = pixelFormat;
+  recipe.container = "image2";
+  recipe.picture = [&picture](int) { return picture; };
+  return WriteTestClip(path, recipe, error);
 }
 
 bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {

@@ -3,10 +3,12 @@
 #pragma once
 
 extern "C" {
+#include <libavcodec/codec_par.h>
 #include <libavutil/rational.h>
 }
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,27 @@ struct ClipRecipe {
   // Presentation times in milliseconds; empty: frame / rate.
   std::vector<std::int64_t> millis;
   bool audio = true;  // AAC, as long as the pictures
+
+  // Straight-alpha pictures, rows bottom-up, `width` x `height`; empty:
+  // TestPicture.
+  std::function<kyxhost::Image(int frame)> picture;
+  // A second video stream of the same size and length with these pictures.
+  std::function<kyxhost::Image(int frame)> secondPicture;
+  // The video stream marked as the default one (0 or 1); -1: none marked.
+  int defaultStream = -1;
+  // The stream's display matrix (nine numbers as FFmpeg keeps them); empty:
+  // none.
+  std::vector<std::int32_t> displayMatrix;
+  AVRational pixelAspect{0, 1};  // 0/1: not given
+  AVFieldOrder fieldOrder = AV_FIELD_UNKNOWN;
+  // Encoder and pixel format of the pictures (FFmpeg's names): lossless
+  // RGBA PNG unless said otherwise.
+  std::string codec = "png";
+  std::string pixelFormat = "rgba";
+  // Pictures encoded as interlaced, top field first (for codecs that can).
+  bool interlacedPictures = false;
+  std::string container = "mov";  // FFmpeg's muxer name
+  bool indexAtFront = false;       // mov: the index before the pictures
 };
 
 // Frame `frame` of a test clip, straight alpha, rows bottom-up: transparent,
@@ -31,6 +54,10 @@ kyxhost::Image TestPicture(const ClipRecipe& recipe, int frame);
 
 // A .mov with the pictures in PNG (RGBA, lossless) and, if asked, a sine tone.
 bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::string* error);
+
+// One picture in a file of its own through FFmpeg's image muxer, e.g. a JPEG.
+bool WriteTestPicture(const std::string& path, const kyxhost::Image& picture, const std::string& codec,
+                      const std::string& pixelFormat, std::string* error);
 
 struct ClipFacts {
   std::string videoCodec;

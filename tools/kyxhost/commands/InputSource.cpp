@@ -72,7 +72,8 @@ class PngInput final : public InputSource {
 
 }  // namespace
 
-std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::string* error) {
+std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::string* error,
+                                               const InputOptions& options) {
   if (where.empty() || where == "performer") return std::make_unique<PerformerInput>();
   if (where == "camera") return OpenCameraInput("", error);
   if (where.rfind("camera:", 0) == 0) return OpenCameraInput(where.substr(7), error);
@@ -94,7 +95,7 @@ std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::st
     return nullptr;
   }
   if (StartsWithPngSignature(where)) return PngInput::Open({where}, error);
-  return OpenVideoInput(where, error);
+  return OpenVideoInput(where, error, options);
 }
 
 }  // namespace kyxhost

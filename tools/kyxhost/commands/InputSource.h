@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/kyxhost/lib/Image.h"
 
@@ -19,6 +20,13 @@ struct Rational {
   double Value() const { return Valid() ? static_cast<double>(num) / den : 0.0; }
 };
 
+// How an input prepares its pictures.
+struct InputOptions {
+  // Resample a video whose pixels are not square to square pixels at the
+  // size it is shown at. Off where the output size is fixed anyway.
+  bool squarePixels = true;
+};
+
 class InputSource {
  public:
   enum class Status { kFrame, kEnd, kError };
@@ -28,9 +36,12 @@ class InputSource {
   // `where`: empty or "performer"; a directory of PNG files; "camera" or
   // "camera:DEVICE"; or a file, read as a PNG when its content is one and as
   // a video otherwise. Null with *error set (one line) when it cannot be read.
-  static std::unique_ptr<InputSource> Open(const std::string& where, std::string* error);
+  // A single still picture, whatever its format, has no end of its own.
+  static std::unique_ptr<InputSource> Open(const std::string& where, std::string* error,
+                                           const InputOptions& options = {});
 
-  // The size pictures come in; 0 for the performer, which draws at any size.
+  // The size pictures come in, as they are shown (upright, square pixels);
+  // 0 for the performer, which draws at any size.
   virtual int NaturalWidth() const = 0;
   virtual int NaturalHeight() const = 0;
   // The number of frames a video holds (may be an estimate from its
@@ -43,6 +54,10 @@ class InputSource {
   virtual bool HasAlpha() const = 0;
   // The file whose audio stream belongs with these pictures; empty if none.
   virtual std::string AudioFile() const { return {}; }
+  // One line each: what was done to the pictures on their way in (turned
+  // upright, resampled, deinterlaced) and, once Next has answered kEnd,
+  // a warning when the input ended well before the length it declares.
+  virtual std::vector<std::string> Notes() const { return {}; }
 
   // The next picture into *out (its buffer is reused). `drawSeconds` is the
   // host time a drawn input uses; a video or camera sets *fromStart to the

@@ -38,9 +38,11 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
   if (options.frames < -1 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
-  std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error);
-  if (!input) return Fail(2, error);
   int width = options.width, height = options.height;
+  InputOptions prepare;
+  prepare.squarePixels = width <= 0 || height <= 0;  // a given --size stretches the picture anyway
+  std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error, prepare);
+  if (!input) return Fail(2, error);
   if (width <= 0 || height <= 0) {
     width = input->NaturalWidth() > 0 ? input->NaturalWidth() : 640;
     height = input->NaturalHeight() > 0 ? input->NaturalHeight() : 360;
@@ -118,6 +120,8 @@ int RunRenderCommand(const RenderOptions& options) {
   if (!sink->Finish(&error)) return Fail(4, error);
   std::printf("rendered %d frame%s of %dx%d into %s\n", frame, frame == 1 ? "" : "s", width, height,
               sink->Description().c_str());
+  std::fflush(stdout);
+  for (const std::string& note : input->Notes()) std::fprintf(stderr, "kyxhost: %s\n", note.c_str());
   if (!stateClean) {
     std::fprintf(stderr, "kyxhost: the plugin did not leave the context as it found it\n");
     return 5;

@@ -26,8 +26,10 @@ struct ClipRequest {
   std::string audioFile; // copy this file's audio stream, when it has one
 };
 
-// A video file, decoded on its own thread a few frames ahead.
-std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error);
+// A video file, decoded on its own thread a few frames ahead; a still
+// picture (a JPEG, say), repeated without end.
+std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error,
+                                            const InputOptions& options = {});
 // A camera; `device` empty means /dev/video0. `format` names the FFmpeg
 // input format (empty: video4linux2); tests use a file's.
 std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::string* error,

@@ -8,7 +8,7 @@ constexpr const char* kNoVideo = "this kyxhost was built without video support (
 
 }  // namespace
 
-std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error) {
+std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error, const InputOptions&) {
   *error = path + " is not a PNG file, and " + kNoVideo;
   return nullptr;
 }

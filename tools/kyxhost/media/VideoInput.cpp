@@ -1,6 +1,9 @@
-// Video files and cameras: demuxed, decoded and converted to premultiplied
-// RGBA on a thread of their own, a few pictures ahead of the renderer.
+// Video files, still pictures and cameras: demuxed, decoded, deinterlaced,
+// shaped as they are meant to be shown and converted to premultiplied RGBA on
+// a thread of their own, a few pictures ahead of the renderer.
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -10,9 +13,11 @@ extern "C" {
 }
 
 #include "tools/kyxhost/media/AvHandles.h"
+#include "tools/kyxhost/media/Deinterlacer.h"
 #include "tools/kyxhost/media/FrameQueue.h"
 #include "tools/kyxhost/media/MediaIo.h"
 #include "tools/kyxhost/media/MediaLog.h"
+#include "tools/kyxhost/media/PictureShape.h"
 
 namespace kyxhost {
 namespace {
@@ -21,40 +26,61 @@ namespace {
 // enough that 1080p stays at a few tens of megabytes.
 constexpr int kFileQueueFrames = 4;
 constexpr int kCameraQueueFrames = 2;
+// A file that ends this many frames (or this share of its length, if more)
+// before the length its container declares is reported as cut short. Below
+// it lie estimates rounded from a duration and frames an edit list hides.
+constexpr int kShortByFrames = 3;
+constexpr int kShortByPercent = 2;
+
+// FFmpeg's demuxers for single pictures: "image2" and the "..._pipe" ones.
+bool IsStillPictureFormat(const AVInputFormat* format) {
+  const std::string name = format ? format->name : "";
+  const std::string pipe = "_pipe";
+  return name == "image2" ||
+         (name.size() > pipe.size() && name.compare(name.size() - pipe.size(), pipe.size(), pipe) == 0);
+}
 
 class VideoInput final : public InputSource {
  public:
   // `live`: a camera, whose oldest picture is dropped when the renderer is
   // behind. `name` is how errors refer to the input.
   static std::unique_ptr<InputSource> Open(const std::string& url, const AVInputFormat* format, bool live,
-                                           const std::string& name, std::string* error);
+                                           const std::string& name, const InputOptions& options, std::string* error);
 
   ~VideoInput() override {
     queue_.Cancel();
     if (thread_.joinable()) thread_.join();
   }
 
-  int NaturalWidth() const override { return decoder_->width; }
-  int NaturalHeight() const override { return decoder_->height; }
-  int FrameCount() const override { return frameCount_; }
-  Rational FrameRate() const override { return frameRate_; }
-  Rational TimeBase() const override { return {stream_->time_base.num, stream_->time_base.den}; }
+  int NaturalWidth() const override { return shownWidth_; }
+  int NaturalHeight() const override { return shownHeight_; }
+  int FrameCount() const override { return still_ ? -1 : frameCount_; }
+  Rational FrameRate() const override { return still_ ? Rational{} : frameRate_; }
+  Rational TimeBase() const override {
+    return still_ ? Rational{} : Rational{stream_->time_base.num, stream_->time_base.den};
+  }
   bool HasAlpha() const override { return hasAlpha_; }
   std::string AudioFile() const override { return audioFile_; }
-
-  Status Next(int, double, int, int, Image* out, double* fromStart, std::string* error) override {
-    std::string failure;
-    if (queue_.Pop(out, fromStart, &failure)) return Status::kFrame;
-    if (failure.empty()) return Status::kEnd;
-    *error = failure;
-    return Status::kError;
+  std::vector<std::string> Notes() const override {
+    std::lock_guard<std::mutex> lock(notesMutex_);
+    return notes_;
   }
+
+  Status Next(int, double, int, int, Image* out, double* fromStart, std::string* error) override;
 
  private:
   VideoInput(bool live) : queue_(live ? kCameraQueueFrames : kFileQueueFrames, live) {}
 
   void Decode();
+  // Passes a decoded picture on, through the deinterlacer when it needs one.
+  bool Handle(AVFrame* frame, Image* picture);
   bool Deliver(const AVFrame& frame, Image* picture);
+  bool Flush(Image* picture);
+  void Note(const std::string& note) {
+    std::lock_guard<std::mutex> lock(notesMutex_);
+    notes_.push_back(note);
+  }
+  void NoteIfCutShort();
 
   std::string name_;
   std::string audioFile_;
@@ -63,17 +89,38 @@ class VideoInput final : public InputSource {
   CodecContextPtr decoder_;
   ScalerPtr scaler_;
   int scalerWidth_ = 0, scalerHeight_ = 0, scalerFormat_ = -1;
+  PictureShape shape_;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  Image stored_;  // a picture before it is turned
+  AVFieldOrder fieldOrder_ = AV_FIELD_UNKNOWN;
+  std::unique_ptr<Deinterlacer> deinterlacer_;
+  FramePtr deinterlaced_;
+  bool notedDeinterlacing_ = false;
+  std::string failure_;  // why decoding stopped early; empty at a clean end
   bool hasAlpha_ = false;
   int frameCount_ = -1;
+  bool frameCountEstimated_ = false;
+  double declaredSeconds_ = 0.0;  // 0: unknown
   Rational frameRate_;
   std::int64_t origin_ = AV_NOPTS_VALUE;
   std::int64_t lastTimestamp_ = AV_NOPTS_VALUE;
   FrameQueue queue_;
   std::thread thread_;
+
+  // The consumer's side.
+  bool still_ = false;
+  Image stillPicture_;
+  int taken_ = 0;
+  double lastSeconds_ = 0.0;
+  bool ended_ = false;
+
+  mutable std::mutex notesMutex_;
+  std::vector<std::string> notes_;
 };
 
 std::unique_ptr<InputSource> VideoInput::Open(const std::string& url, const AVInputFormat* format, bool live,
-                                              const std::string& name, std::string* error) {
+                                              const std::string& name, const InputOptions& options,
+                                              std::string* error) {
   std::unique_ptr<VideoInput> input(new VideoInput(live));
   input->name_ = name;
   AVFormatContext* raw = nullptr;
@@ -115,14 +162,31 @@ std::unique_ptr<InputSource> VideoInput::Open(const std::string& url, const AVIn
   const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
   input->hasAlpha_ = described && (described->flags & AV_PIX_FMT_FLAG_ALPHA);
 
+  const int width = input->decoder_->width, height = input->decoder_->height;
+  std::vector<std::string> notes;
+  input->shape_ = StreamPictureShape(raw, input->stream_, options.squarePixels, width, height, &notes);
+  const int squareWidth = input->shape_.SquareWidth(width);
+  const bool swapped = input->shape_.orientation.SwapsSides();
+  input->shownWidth_ = swapped ? height : squareWidth;
+  input->shownHeight_ = swapped ? squareWidth : height;
+  input->fieldOrder_ = input->stream_->codecpar->field_order;
+  input->notes_ = std::move(notes);
+
   AVRational rate = av_guess_frame_rate(raw, input->stream_, nullptr);
   if (rate.num > 0 && rate.den > 0) input->frameRate_ = {rate.num, rate.den};
-  if (!live) {
+  input->still_ = !live && IsStillPictureFormat(raw->iformat);
+  if (!live && !input->still_) {
     input->frameCount_ = 0;
-    if (input->stream_->nb_frames > 0)
+    if (input->stream_->nb_frames > 0) {
       input->frameCount_ = static_cast<int>(input->stream_->nb_frames);
-    else if (raw->duration > 0 && input->frameRate_.Valid())
+    } else if (raw->duration > 0 && input->frameRate_.Valid()) {
       input->frameCount_ = static_cast<int>(raw->duration * input->frameRate_.Value() / AV_TIME_BASE + 0.5);
+      input->frameCountEstimated_ = true;
+    }
+    if (input->stream_->duration > 0)
+      input->declaredSeconds_ = input->stream_->duration * av_q2d(input->stream_->time_base);
+    else if (raw->duration > 0)
+      input->declaredSeconds_ = static_cast<double>(raw->duration) / AV_TIME_BASE;
     if (av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, index, nullptr, 0) >= 0) input->audioFile_ = url;
   }
   if (input->stream_->start_time != AV_NOPTS_VALUE) input->origin_ = input->stream_->start_time;
@@ -130,21 +194,69 @@ std::unique_ptr<InputSource> VideoInput::Open(const std::string& url, const AVIn
   return input;
 }
 
+InputSource::Status VideoInput::Next(int, double, int, int, Image* out, double* fromStart, std::string* error) {
+  if (still_ && taken_ > 0) {
+    *out = stillPicture_;
+    return Status::kFrame;
+  }
+  std::string failure;
+  double seconds = 0.0;
+  if (queue_.Pop(out, &seconds, &failure)) {
+    ++taken_;
+    lastSeconds_ = seconds;
+    if (still_) {
+      stillPicture_ = *out;  // a still keeps no time of its own: *fromStart stays
+      return Status::kFrame;
+    }
+    *fromStart = seconds;
+    return Status::kFrame;
+  }
+  if (!failure.empty()) {
+    *error = failure;
+    return Status::kError;
+  }
+  if (still_) {
+    *error = "cannot decode the picture in " + name_;
+    return Status::kError;
+  }
+  if (!ended_) NoteIfCutShort();
+  ended_ = true;
+  return Status::kEnd;
+}
+
+void VideoInput::NoteIfCutShort() {
+  if (frameCount_ <= 0) return;
+  const int margin = std::max(kShortByFrames, frameCount_ * kShortByPercent / 100);
+  if (taken_ + margin >= frameCount_) return;
+  // A count estimated from the duration and a guessed rate can be far off
+  // for a variable rate: then the time read must fall short as well.
+  const double frameSeconds = frameRate_.Valid() ? 1.0 / frameRate_.Value() : 0.0;
+  const double readSeconds = taken_ > 0 ? lastSeconds_ + frameSeconds : 0.0;
+  if (frameCountEstimated_ && declaredSeconds_ > 0.0 && readSeconds + margin * frameSeconds >= declaredSeconds_) return;
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, " (%.2f s of %.2f s)", readSeconds, declaredSeconds_);
+  Note("warning: " + name_ + " ended after " + std::to_string(taken_) + " of " +
+       (frameCountEstimated_ ? "about " + std::to_string(frameCount_) + " frames its duration declares"
+                             : "the " + std::to_string(frameCount_) + " frames it declares") +
+       (declaredSeconds_ > 0.0 ? seconds : "") + "; it may be cut short or damaged, and only the " +
+       std::to_string(taken_) + " that could be read are rendered");
+}
+
 void VideoInput::Decode() {
   PacketPtr packet(av_packet_alloc());
   FramePtr frame(av_frame_alloc());
+  deinterlaced_.reset(av_frame_alloc());
   Image picture;
-  std::string failure;
-  bool more = packet && frame;
-  if (!more) failure = "out of memory decoding " + name_;
+  bool more = packet && frame && deinterlaced_;
+  if (!more) failure_ = "out of memory decoding " + name_;
   auto drain = [&] {
     int code;
     while ((code = avcodec_receive_frame(decoder_.get(), frame.get())) == 0) {
-      bool taken = Deliver(*frame, &picture);
+      bool taken = Handle(frame.get(), &picture);
       av_frame_unref(frame.get());
       if (!taken) return false;
     }
-    return code == AVERROR(EAGAIN);
+    return code == AVERROR(EAGAIN) || code == AVERROR_EOF;
   };
   while (more) {
     int code = av_read_frame(format_.get(), packet.get());
@@ -153,9 +265,9 @@ void VideoInput::Decode() {
       continue;
     }
     if (code < 0) {
-      if (code != AVERROR_EOF) failure = "cannot read " + name_ + ": " + AvErrorText(code);
+      if (code != AVERROR_EOF) failure_ = "cannot read " + name_ + ": " + AvErrorText(code);
       avcodec_send_packet(decoder_.get(), nullptr);
-      drain();
+      if (drain()) Flush(&picture);
       break;
     }
     if (packet->stream_index == stream_->index) {
@@ -166,16 +278,63 @@ void VideoInput::Decode() {
     av_packet_unref(packet.get());
     if (queue_.Cancelled()) break;
   }
-  queue_.Close(failure);
+  queue_.Close(failure_);
+}
+
+bool VideoInput::Handle(AVFrame* frame, Image* picture) {
+  if (deinterlacer_ && !deinterlacer_->Fits(*frame) && !Flush(picture)) return false;
+  if (!deinterlacer_ && (Deinterlacer::Interlaced(fieldOrder_) || Deinterlacer::Interlaced(*frame))) {
+    auto made = std::make_unique<Deinterlacer>();
+    std::string why;
+    if (!made->Open(*frame, stream_->time_base, fieldOrder_, &why)) {
+      failure_ = "cannot deinterlace " + name_ + ": " + why;
+      return false;
+    }
+    deinterlacer_ = std::move(made);
+    if (!notedDeinterlacing_) {
+      const char* order = fieldOrder_ == AV_FIELD_TT || fieldOrder_ == AV_FIELD_BT   ? "top field first"
+                          : fieldOrder_ == AV_FIELD_BB || fieldOrder_ == AV_FIELD_TB ? "bottom field first"
+                                                                                     : "as each picture is flagged";
+      Note(std::string("input deinterlaced with FFmpeg's bwdif filter, ") + order);
+      notedDeinterlacing_ = true;
+    }
+  }
+  if (!deinterlacer_) return Deliver(*frame, picture);
+  if (!deinterlacer_->Feed(frame, &failure_)) {
+    failure_ = "cannot deinterlace " + name_ + ": " + failure_;
+    return false;
+  }
+  while (deinterlacer_->Take(deinterlaced_.get())) {
+    bool taken = Deliver(*deinterlaced_, picture);
+    av_frame_unref(deinterlaced_.get());
+    if (!taken) return false;
+  }
+  return true;
+}
+
+bool VideoInput::Flush(Image* picture) {
+  if (!deinterlacer_) return true;
+  std::unique_ptr<Deinterlacer> ending = std::move(deinterlacer_);
+  if (!ending->Feed(nullptr, &failure_)) {
+    failure_ = "cannot deinterlace " + name_ + ": " + failure_;
+    return false;
+  }
+  while (ending->Take(deinterlaced_.get())) {
+    bool taken = Deliver(*deinterlaced_, picture);
+    av_frame_unref(deinterlaced_.get());
+    if (!taken) return false;
+  }
+  return true;
 }
 
 bool VideoInput::Deliver(const AVFrame& frame, Image* picture) {
   const int width = frame.width, height = frame.height;
+  const int squareWidth = shape_.SquareWidth(width);
   if (!scaler_ || width != scalerWidth_ || height != scalerHeight_ || frame.format != scalerFormat_) {
-    scaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame.format), width, height, AV_PIX_FMT_RGBA,
-                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    scaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame.format), squareWidth, height,
+                                 AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!scaler_) {
-      queue_.Close("cannot convert the pictures of " + name_);
+      failure_ = "cannot convert the pictures of " + name_;
       return false;
     }
     const int* coefficients = YuvCoefficients(frame.colorspace, height);
@@ -188,17 +347,22 @@ bool VideoInput::Deliver(const AVFrame& frame, Image* picture) {
                                contrast, saturation);
     scalerWidth_ = width, scalerHeight_ = height, scalerFormat_ = frame.format;
   }
-  picture->width = width;
-  picture->height = height;
-  picture->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  // Turned pictures go through a picture of their own first.
+  const bool upright = shape_.orientation.Upright();
+  Image* converted = upright ? picture : &stored_;
+  converted->width = squareWidth;
+  converted->height = height;
+  converted->rgba.resize(static_cast<std::size_t>(squareWidth) * height * 4);
   // Written from the last row up: the picture is bottom-up.
-  const int stride = width * 4;
-  std::uint8_t* rows[4] = {picture->rgba.data() + static_cast<std::size_t>(height - 1) * stride, nullptr, nullptr, nullptr};
+  const int stride = squareWidth * 4;
+  std::uint8_t* rows[4] = {converted->rgba.data() + static_cast<std::size_t>(height - 1) * stride, nullptr, nullptr,
+                           nullptr};
   int strides[4] = {-stride, 0, 0, 0};
   sws_scale(scaler_.get(), frame.data, frame.linesize, 0, height, rows, strides);
+  if (!upright) shape_.orientation.Apply(stored_, picture);
   if (hasAlpha_) PremultiplyAlpha(*picture);
 
-  std::int64_t timestamp = frame.best_effort_timestamp;
+  std::int64_t timestamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
   if (timestamp == AV_NOPTS_VALUE) {
     // No time of its own: one frame after the last.
     AVRational step = frameRate_.Valid() ? av_inv_q(AVRational{frameRate_.num, frameRate_.den}) : AVRational{1, 25};
@@ -212,9 +376,9 @@ bool VideoInput::Deliver(const AVFrame& frame, Image* picture) {
 
 }  // namespace
 
-std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error) {
+std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string* error, const InputOptions& options) {
   QuietMediaLog();
-  return VideoInput::Open(path, nullptr, false, path, error);
+  return VideoInput::Open(path, nullptr, false, path, options, error);
 }
 
 std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::string* error, const std::string& format) {
@@ -228,7 +392,7 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::str
     return nullptr;
   }
   const std::string url = device.empty() ? "/dev/video0" : device;
-  return VideoInput::Open(url, input, true, url, error);
+  return VideoInput::Open(url, input, true, url, InputOptions(), error);
 }
 
 }  // namespace kyxhost
