@@ -1,6 +1,7 @@
 #include "tools/kyxhost/commands/RenderCommand.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/ParameterTimeline.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
 
@@ -24,6 +26,10 @@ int Fail(int code, const std::string& message) {
   EchoPluginLog();
   std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
   return code;
+}
+
+void PrintNotes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::fprintf(stderr, "kyxhost: note: %s\n", note.c_str());
 }
 
 bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
@@ -38,6 +44,9 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
   if (options.frames < -1 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  if (!std::isfinite(options.bpm) || options.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
+  if (options.hasDownbeat && !std::isfinite(options.downbeat))
+    return Fail(2, "--downbeat must be a finite number of seconds");
   std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error);
   if (!input) return Fail(2, error);
   int width = options.width, height = options.height;
@@ -57,15 +66,20 @@ int RunRenderCommand(const RenderOptions& options) {
   request.width = width;
   request.height = height;
   request.fps = options.fps;
-  std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error);
+  std::vector<std::string> notes;
+  std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error, &notes);
   if (!sink) return Fail(2, error);
+  PrintNotes(notes);
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
-  std::vector<ParameterSetting> settings;
-  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+  std::vector<ParameterRamp> ramps;
+  notes.clear();
+  if (!ResolveParameterRamps(*plugin, options.parameters, &ramps, &error, &notes)) return Fail(2, error);
+  PrintNotes(notes);
+  ParameterTimeline parameters(std::move(ramps));
 
   bool stateClean = true;
   HostFramebuffer framebuffer(width, height);
@@ -98,8 +112,9 @@ int RunRenderCommand(const RenderOptions& options) {
     UploadPicture(texture, picture);
 
     instance->SetTime(seconds);
-    instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
-    if (frame == 0 && !ApplyParameterSettings(*instance, settings, &error)) return failFrame(2, error);
+    const double beatSeconds = options.hasDownbeat ? fromStart - options.downbeat : seconds;
+    instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(beatSeconds, options.bpm));
+    if (!parameters.Send(*instance, fromStart, &error)) return failFrame(2, error);
     framebuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
     if (instance->Process(framebuffer, *texture) != ffgl::kSuccess)
       return failFrame(4, "the plugin failed to process frame " + std::to_string(frame));
