@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
@@ -66,6 +67,22 @@ void PrintRounds(const char* key, const std::vector<double>& rounds) {
   std::printf("%s_median %.1f\n%s_spread %.1f\n%s_rounds", key, Median(rounds), key, *high - *low, key);
   for (double v : rounds) std::printf(" %.1f", v);
   std::printf("\n");
+}
+
+// Waits until the decoding and encoding threads have gone quiet: the decoder
+// has filled its queue and the encoder emptied its own (at most 3 s).
+// Answers the processor time used meanwhile, which belongs to the whole path.
+double SettleBackgroundThreads() {
+  const double start = ProcessCpuMilliseconds();
+  double last = start;
+  int quiet = 0;
+  for (int i = 0; i < 60 && quiet < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double now = ProcessCpuMilliseconds();
+    quiet = now - last < 5.0 ? quiet + 1 : 0;  // a tenth of a core
+    last = now;
+  }
+  return ProcessCpuMilliseconds() - start;
 }
 
 // Removes the thrown-away clip however the bench ends.
@@ -152,42 +169,49 @@ int RunClipBench(const BenchOptions& options) {
     return true;
   };
 
-  // The whole path, from the start of the video into a clip that is removed
-  // afterwards. Opening is not timed; the flush is. The decoder is stopped
-  // before the next run so that no work of this one runs into it.
+  // The whole path, into a clip that is removed afterwards: one decoder and
+  // one encoder through every round, as in a render. Between rounds their
+  // threads are let finish what they have started; that processor time is
+  // counted to the whole path, and none of it runs into the effect's rounds.
+  std::unique_ptr<InputSource> video = InputSource::Open(options.input, &error);
+  if (!video) return Fail(2, error);
   ScratchFile scratch{std::filesystem::temp_directory_path() /
                       ("kyxhost-bench-" + std::to_string(Clock::now().time_since_epoch().count()) + ".mov")};
+  OutputRequest request;
+  request.path = scratch.path.string();
+  request.codec = options.codec;
+  request.flatten = true;
+  request.width = width;
+  request.height = height;
+  std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *video, &error);
+  if (!sink) return Fail(2, error);
+  SettleBackgroundThreads();  // the decoder's start, before anything is timed
   std::vector<double> decodeMs, uploadMs, readMs, writeMs;
   std::unique_ptr<InputTexture> texture;
   Image output;
+  int frame = 0;
+  bool ended = false;
   int failCode = 0;
   auto failed = [&](int code) {
     failCode = code;
     return false;
   };
   auto runClip = [&](int frames, Run* run) {
-    std::unique_ptr<InputSource> video = InputSource::Open(options.input, &error);
-    if (!video) return failed(2);
-    OutputRequest request;
-    request.path = scratch.path.string();
-    request.codec = options.codec;
-    request.flatten = true;
-    request.width = width;
-    request.height = height;
-    std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *video, &error);
-    if (!sink) return failed(2);
     const double cpuStart = ProcessCpuMilliseconds();
-    for (int frame = 0; frame < frames; ++frame) {
+    for (int i = 0; i < frames && !ended; ++i, ++frame) {
       Clock::time_point start = Clock::now();
       double fromStart = 0.0;
       InputSource::Status status = video->Next(frame, 0.0, width, height, &picture, &fromStart, &error);
       if (status == InputSource::Status::kError) return failed(4);
-      if (status == InputSource::Status::kEnd) break;
+      if (status == InputSource::Status::kEnd) {
+        ended = true;
+        break;
+      }
       double decoded = Milliseconds(start);
       UploadPicture(texture, picture);
       double uploaded = Milliseconds(start);
       if (!process(*texture)) {
-        error = "the plugin failed to process a frame";
+        error = "the plugin failed to process frame " + std::to_string(frame);
         return failed(4);
       }
       double processedMs = Milliseconds(start);
@@ -201,10 +225,7 @@ int RunClipBench(const BenchOptions& options) {
       readMs.push_back(read - processedMs);
       writeMs.push_back(total - read);
     }
-    Clock::time_point finishing = Clock::now();
-    if (!sink->Finish(&error)) return failed(4);
-    run->finishMs += Milliseconds(finishing);
-    run->cpuMs += ProcessCpuMilliseconds() - cpuStart;
+    run->cpuMs += ProcessCpuMilliseconds() - cpuStart + SettleBackgroundThreads();
     return true;
   };
 
@@ -215,22 +236,41 @@ int RunClipBench(const BenchOptions& options) {
     if (!runClip(options.warmup, &unused)) return Fail(failCode, error);
     decodeMs.clear(), uploadMs.clear(), readMs.clear(), writeMs.clear();
   }
-  Run effectAll, clipAll;
-  std::vector<double> wallRounds, cpuRounds;
-  for (int round = 0; round < rounds; ++round) {
+  std::vector<Run> effectRounds, clipRounds;
+  for (int round = 0; round < rounds && !ended; ++round) {
     const int frames = options.frames * (round + 1) / rounds - options.frames * round / rounds;
     Run effect, clip;
     if (!runEffect(frames, &effect)) return Fail(4, "the plugin failed to process a frame");
     if (!runClip(frames, &clip)) return Fail(failCode, error);
-    if (clip.ms.empty()) return Fail(2, options.input + " holds no frames");
+    if (clip.ms.empty()) break;
+    effectRounds.push_back(effect);
+    clipRounds.push_back(clip);
+  }
+  Clock::time_point finishing = Clock::now();
+  const double finishCpu = ProcessCpuMilliseconds();
+  if (!sink->Finish(&error)) return Fail(4, error);
+  const double finishMs = Milliseconds(finishing);
+  if (clipRounds.empty()) return Fail(2, options.input + " is shorter than --warmup");
+
+  // The encoder's last frames are flushed after the last round; that cost is
+  // spread over every frame of the whole path.
+  Run effectAll, clipAll;
+  for (const Run& r : clipRounds) clipAll.ms.insert(clipAll.ms.end(), r.ms.begin(), r.ms.end());
+  const double clipFrames = static_cast<double>(clipAll.ms.size());
+  const double flushCpuShare = (ProcessCpuMilliseconds() - finishCpu) / clipFrames;
+  std::vector<double> wallRounds, cpuRounds;
+  for (std::size_t r = 0; r < clipRounds.size(); ++r) {
+    Run& clip = clipRounds[r];
+    const Run& effect = effectRounds[r];
+    clip.finishMs = finishMs * static_cast<double>(clip.ms.size()) / clipFrames;
+    clip.cpuMs += flushCpuShare * static_cast<double>(clip.ms.size());
     wallRounds.push_back(OverheadPercent(effect.PerFrame(), clip.PerFrame()));
     cpuRounds.push_back(OverheadPercent(effect.CpuPerFrame(), clip.CpuPerFrame()));
     effectAll.ms.insert(effectAll.ms.end(), effect.ms.begin(), effect.ms.end());
     effectAll.cpuMs += effect.cpuMs;
-    clipAll.ms.insert(clipAll.ms.end(), clip.ms.begin(), clip.ms.end());
     clipAll.cpuMs += clip.cpuMs;
-    clipAll.finishMs += clip.finishMs;
   }
+  clipAll.finishMs = finishMs;
   EchoPluginLog();
 
   std::printf("plugin %s\n", plugin->Path().c_str());
@@ -239,13 +279,11 @@ int RunClipBench(const BenchOptions& options) {
   std::printf("size %dx%d\n", width, height);
   std::printf("frames %zu\n", clipAll.ms.size());
   std::printf("warmup %d\n", options.warmup);
-  std::printf("rounds %d\n", rounds);
+  std::printf("rounds %zu\n", clipRounds.size());
   std::printf("codec %s\n", options.codec.empty() ? "hap_alpha" : options.codec.c_str());
   PrintMeanAndMedian("effect_ms", effectAll.ms);
   PrintMeanAndMedian("clip_ms", clipAll.ms);
-  // The encoder's last frames are flushed at the end of each round; they
-  // belong to the per-frame cost too.
-  std::printf("clip_finish_ms %.3f\n", clipAll.finishMs / rounds);
+  std::printf("clip_finish_ms %.3f\n", finishMs);
   std::printf("decode_wait_ms %.3f\n", Mean(decodeMs));
   std::printf("upload_ms %.3f\n", Mean(uploadMs));
   std::printf("read_back_ms %.3f\n", Mean(readMs));
