@@ -13,6 +13,7 @@
 #include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/GlContext.h"
@@ -122,7 +123,9 @@ int RunClipBench(const BenchOptions& options) {
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
   std::vector<ParameterSetting> settings;
-  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+  std::vector<std::string> notes;
+  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error, &notes)) return Fail(2, error);
+  PrintNotes(notes);
 
   // The effect-alone runs read frames of the video already uploaded.
   std::vector<InputTexture> inputs;

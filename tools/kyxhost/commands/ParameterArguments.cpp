@@ -67,7 +67,46 @@ bool ParseSeconds(const std::string& text, double* seconds) {
   return true;
 }
 
-// One Name=Value or Name=V0@T0,V1@T1,... argument. *ramp gets the keys.
+// One key of `argument`: "V@T" in a ramp, "V" otherwise. The time must come
+// after `previous` (the last key so far, if any).
+bool ParseKey(const ParameterInfo& p, const std::string& argument, const std::string& piece, bool ramp,
+              const ParameterKey* previous, ParameterKey* key, std::string* error) {
+  std::string valueText = piece;
+  if (ramp) {
+    std::size_t at = piece.find('@');
+    if (at == std::string::npos) {
+      *error = "--param " + argument + ": \"" + piece + "\" has no @TIME (a ramp is V0@T0,V1@T1,... in seconds)";
+      return false;
+    }
+    valueText = piece.substr(0, at);
+    const std::string timeText = piece.substr(at + 1);
+    if (!ParseSeconds(timeText, &key->seconds) || !std::isfinite(key->seconds)) {
+      *error = "--param " + argument + ": \"" + timeText + "\" is not a finite time in seconds";
+      return false;
+    }
+    if (previous && !(key->seconds > previous->seconds)) {
+      *error = "--param " + argument + ": the times must increase (" + Number(key->seconds) + " s comes after " +
+               Number(previous->seconds) + " s)";
+      return false;
+    }
+  }
+  if (!ParseNumber(valueText, &key->value) && !ParseLabel(p, valueText, &key->value)) {
+    *error = "--param " + argument + ": \"" + valueText + "\" is not a number";
+    if (!p.options.empty()) {
+      *error += " nor one of the labels";
+      for (const OptionElement& o : p.options) *error += " \"" + o.label + "\"";
+    }
+    return false;
+  }
+  if (!std::isfinite(key->value)) {
+    *error = "--param " + argument + ": \"" + valueText + "\" is not a finite number";
+    return false;
+  }
+  return true;
+}
+
+// One Name=Value argument, or Name=V0@T0,V1@T1,... (any '@' or ',' makes it a
+// ramp). *parameter is the row it names; *keys gets one key per value.
 bool ParseArgument(const PluginLibrary& library, const std::string& argument, const ParameterInfo** parameter,
                    std::vector<ParameterKey>* keys, std::string* error) {
   std::size_t equals = argument.find('=');
@@ -88,44 +127,14 @@ bool ParseArgument(const PluginLibrary& library, const std::string& argument, co
   keys->clear();
   const bool ramp = text.find_first_of("@,") != std::string::npos;
   std::size_t start = 0;
-  do {
+  while (start <= text.size()) {
     std::size_t comma = ramp ? text.find(',', start) : std::string::npos;
     std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     start = comma == std::string::npos ? text.size() + 1 : comma + 1;
     ParameterKey key;
-    std::string valueText = piece;
-    if (ramp) {
-      std::size_t at = piece.find('@');
-      if (at == std::string::npos) {
-        *error = "--param " + argument + ": \"" + piece + "\" has no @TIME (a ramp is V0@T0,V1@T1,... in seconds)";
-        return false;
-      }
-      valueText = piece.substr(0, at);
-      const std::string timeText = piece.substr(at + 1);
-      if (!ParseSeconds(timeText, &key.seconds) || !std::isfinite(key.seconds)) {
-        *error = "--param " + argument + ": \"" + timeText + "\" is not a finite time in seconds";
-        return false;
-      }
-      if (!keys->empty() && !(key.seconds > keys->back().seconds)) {
-        *error = "--param " + argument + ": the times must increase (" + Number(key.seconds) + " s comes after " +
-                 Number(keys->back().seconds) + " s)";
-        return false;
-      }
-    }
-    if (!ParseNumber(valueText, &key.value) && !ParseLabel(p, valueText, &key.value)) {
-      *error = "--param " + argument + ": \"" + valueText + "\" is not a number";
-      if (!p.options.empty()) {
-        *error += " nor one of the labels";
-        for (const OptionElement& o : p.options) *error += " \"" + o.label + "\"";
-      }
-      return false;
-    }
-    if (!std::isfinite(key.value)) {
-      *error = "--param " + argument + ": \"" + valueText + "\" is not a finite number";
-      return false;
-    }
+    if (!ParseKey(p, argument, piece, ramp, keys->empty() ? nullptr : &keys->back(), &key, error)) return false;
     keys->push_back(key);
-  } while (start <= text.size());
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/ProgressLine.h"
@@ -26,10 +27,6 @@ int Fail(int code, const std::string& message) {
   EchoPluginLog();
   std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
   return code;
-}
-
-void PrintNotes(const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) std::fprintf(stderr, "kyxhost: note: %s\n", note.c_str());
 }
 
 bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
