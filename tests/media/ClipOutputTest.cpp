@@ -1,6 +1,7 @@
 // What `kyxhost render` writes around the effect's pictures: a size the
 // codec cannot take padded at the right and bottom, the notes that say what
-// happened to the alpha, and `bench --input` taking turns between its runs.
+// happened to the alpha, a parameter ramp on a video's own times, and
+// `bench --input` taking turns between its runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "tests/media/MediaTestDirectory.h"
 #include "tests/media/TestClip.h"
+#include "tools/kyxhost/lib/PngIo.h"
 
 namespace {
 
@@ -153,6 +155,29 @@ TEST_F(ClipOutputTest, NotesSayWhatBecomesOfTheAlpha) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(OwnLines(run.err), c.notes);
     EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(ClipOutputTest, ARampFollowsTheVideosOwnTimes) {
+  // Frames at uneven times; the fixture fills with its colour, so the red of
+  // each written frame is the ramp's value at that frame's time.
+  ClipRecipe recipe;
+  recipe.frames = 5;
+  recipe.audio = false;
+  recipe.millis = {0, 40, 50, 130, 300};
+  std::string error;
+  ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
+  ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted("vfr.mov") +
+                              " --param Mode=Solid --param Red=0@0,1@0.25 --out " + Quoted("out/frames"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (int f = 0; f < 5; ++f) {
+    SCOPED_TRACE(f);
+    Image frame;
+    char name[32];
+    std::snprintf(name, sizeof name, "out/frames/frame_%04d.png", f);
+    ASSERT_TRUE(kyxhost::ReadPng(Path(name), &frame, &error)) << error;
+    const double seconds = recipe.millis[f] / 1000.0;
+    EXPECT_NEAR(frame.Pixel(5, 5)[0], 255.0 * std::min(seconds / 0.25, 1.0), 1.0);
   }
 }
 
