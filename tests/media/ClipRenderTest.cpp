@@ -170,8 +170,6 @@ TEST_F(ClipRenderTest, RefusalsSayWhyAndLeaveNoFile) {
        "add --flatten to lay the picture over black\n"},
       {"codec the container cannot carry", clip + " --codec hap_alpha --out " + Quoted("out/a.mp4"), "", 2,
        "kyxhost: a .mp4 file cannot carry hap_alpha (a .mov can)\n"},
-      {"size the codec cannot take", clip + " --size 190x108 --out " + Quoted("out/a.mov"), "", 2,
-       "kyxhost: hap_alpha needs a width and height that are multiples of 4 (got 190x108; choose another --size)\n"},
       {"no camera", " --input camera:/dev/no-such-camera --out " + Quoted("out/a.mov"), "", 2,
        "kyxhost: cannot open the camera /dev/no-such-camera: No such file or directory\n"},
       // A disk that fills up a few frames in: a file-size limit of 32 KiB.

@@ -2,10 +2,10 @@
 //   kyxhost info PLUGIN [--instance]
 //   kyxhost render PLUGIN [--size WxH] [--frames N] [--fps F] [--input FILE|DIR|camera[:DEVICE]|performer]
 //                         [--param Name=Value]... [--out DIR|FILE.mov|.mp4|.mkv] [--codec C] [--flatten]
-//                         [--time-start S] [--bpm B] [--check-state]
+//                         [--time-start S] [--bpm B] [--downbeat S] [--check-state]
 //   kyxhost bench PLUGIN --size WxH [--frames N] [--warmup W] [--param Name=Value]... [--pass-times]
 //                        [--pass-detail]
-//   kyxhost bench PLUGIN --input VIDEO [--codec C] [--frames N] [--warmup W] [--param Name=Value]...
+//   kyxhost bench PLUGIN --input VIDEO [--codec C] [--frames N] [--warmup W] [--rounds R] [--param Name=Value]...
 //   kyxhost live PLUGIN [--size WxH] [--input FILE|DIR|camera[:DEVICE]|performer] [--param Name=Value]... [--check-state]
 //                       [--frames N --screenshot FILE] [--fps F] [--time-start S] [--bpm B] [--out DIR]
 //   kyxhost bench PLUGIN --size WxH --soak N [--seed S]
@@ -76,7 +76,8 @@ int main(int nativeArgc, char** nativeArgv) {
                             "A video file, a PNG file, a directory of PNG files (a looped sequence in name order), "
                             "camera[:DEVICE] (default /dev/video0) or \"performer\" (the default)");
   renderCommand->add_option("--param", render.parameters,
-                            "Name=Value (name or display name; value a number, or an option label)")
+                            "Name=Value (name or display name; value a number, or an option label), or "
+                            "Name=V0@T0,V1@T1,... to move between values at media times in seconds")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   renderCommand->add_option("--out", render.out, "A clip FILE.mov, .mp4 or .mkv, or a directory of PNG frames")
@@ -89,6 +90,8 @@ int main(int nativeArgc, char** nativeArgv) {
   renderCommand->add_option("--time-start", render.timeStart, "Host time of the first frame, seconds")
       ->capture_default_str();
   renderCommand->add_option("--bpm", render.bpm, "Tempo sent with the beat info")->capture_default_str();
+  CLI::Option* downbeatOption = renderCommand->add_option(
+      "--downbeat", render.downbeat, "Media time of a downbeat, seconds: the bars follow the media time from there");
   renderCommand->add_flag("--check-state", render.checkState,
                           "Check the GL context state after every plugin call; exit 5 if it was not restored");
 
@@ -105,6 +108,10 @@ int main(int nativeArgc, char** nativeArgv) {
       ->needs(benchInput);
   benchCommand->add_option("--frames", bench.frames, "Timed frames")->capture_default_str();
   benchCommand->add_option("--warmup", bench.warmup, "Untimed frames first")->capture_default_str();
+  benchCommand->add_option("--rounds", bench.rounds,
+                           "With --input: the timed frames of each path are split into this many alternating rounds")
+      ->needs(benchInput)
+      ->capture_default_str();
   benchCommand->add_option("--param", bench.parameters, "Name=Value")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -153,6 +160,7 @@ int main(int nativeArgc, char** nativeArgv) {
   if (infoCommand->parsed()) return kyxhost::RunInfoCommand(info);
   if (renderCommand->parsed()) {
     if (!renderSize.empty()) ParseSize(renderSize, &render.width, &render.height);
+    render.hasDownbeat = downbeatOption->count() > 0;
     return kyxhost::RunRenderCommand(render);
   }
   if (liveCommand->parsed()) {

@@ -119,6 +119,13 @@ FFMixed Instantiate(const FFGLViewportStruct* viewport) {
 
 FFMixed Process(Instance* instance, const ProcessOpenGLStruct* record) {
   ++g_probe.processCount;
+  if (g_probe.loggedFrames < kyxfixture::kMaxLoggedFrames) {
+    kyxfixture::FixtureProbe::FrameLog& log = g_probe.frames[g_probe.loggedFrames++];
+    log.time = g_probe.time;
+    log.bpm = g_probe.bpm;
+    log.barPhase = g_probe.barPhase;
+    std::memcpy(log.values, instance->values, sizeof log.values);
+  }
   g_probe.processRecordNull = record == nullptr;
   GLint draw = 0, read = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);

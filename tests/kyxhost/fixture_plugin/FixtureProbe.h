@@ -12,6 +12,7 @@ namespace kyxfixture {
 constexpr int kMaxCalls = 4096;
 constexpr int kMaxFailCodes = 8;
 constexpr std::uint32_t kNoCode = 0xFFFFFFFFu;
+constexpr int kMaxLoggedFrames = 256;
 
 // Parameter indices of the fixture.
 enum Parameter : std::uint32_t { kRed, kGreen, kBlue, kMode, kGainLevel, kHiddenKnob, kParameterCount };
@@ -51,6 +52,15 @@ struct FixtureProbe {
 
   int liveInstances;
   bool prototypeAlive;  // between 34 (or a query) and 2
+
+  // What the instance held at each of the first kMaxLoggedFrames process
+  // calls: host time, beat info and every parameter value.
+  struct FrameLog {
+    double time;
+    float bpm, barPhase;
+    float values[kParameterCount];
+  } frames[kMaxLoggedFrames];
+  int loggedFrames;
 };
 
 using ProbeFunc = FixtureProbe* (*)();

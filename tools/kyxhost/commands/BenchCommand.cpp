@@ -12,6 +12,7 @@
 
 #include "tools/kyxhost/commands/ClipBench.h"
 #include "tools/kyxhost/commands/CopyProgram.h"
+#include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/StderrCapture.h"
@@ -124,7 +125,9 @@ int RunBenchCommand(const BenchOptions& options) {
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
   std::vector<ParameterSetting> settings;
-  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+  std::vector<std::string> notes;
+  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error, &notes)) return Fail(2, error);
+  PrintNotes(notes);
 
   // Very large sizes keep fewer frames of the loop so the inputs stay within
   // about a gigabyte.

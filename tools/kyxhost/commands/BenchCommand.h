@@ -26,6 +26,10 @@ struct BenchOptions {
   // `codec` (ClipBench.h). Empty: the built-in performer.
   std::string input;
   std::string codec;
+  // With `input`: the timed frames of each path are split into this many
+  // rounds, effect alone and whole path taking turns, so that a change in
+  // the machine's load falls on both alike.
+  int rounds = 5;
 };
 
 // 0 on success; 2 for a load or argument problem, 3 when the plugin does not

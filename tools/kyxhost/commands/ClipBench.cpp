@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "tools/kyxhost/commands/FrameSink.h"
+#include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/GlContext.h"
@@ -20,6 +21,7 @@
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
+#include "tools/kyxhost/lib/ProcessCpuTime.h"
 
 namespace kyxhost {
 namespace {
@@ -39,29 +41,49 @@ double Milliseconds(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void PrintMeanAndMedian(const char* key, std::vector<double> samples) {
-  if (samples.empty()) return;
-  double sum = 0;
-  for (double v : samples) sum += v;
-  std::sort(samples.begin(), samples.end());
-  std::size_t n = samples.size();
-  double median = n % 2 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
-  std::printf("%s %.3f\n%s_median %.3f\n", key, sum / static_cast<double>(n), key, median);
-}
-
 double Mean(const std::vector<double>& samples) {
   double sum = 0;
   for (double v : samples) sum += v;
   return samples.empty() ? 0.0 : sum / static_cast<double>(samples.size());
 }
 
-// Processor time of the whole process (every thread, llvmpipe's included),
-// which other users of a shared machine disturb less than the wall clock.
-double ProcessCpuMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0.0;
+  std::sort(samples.begin(), samples.end());
+  std::size_t n = samples.size();
+  return n % 2 ? samples[n / 2] : 0.5 * (samples[n / 2 - 1] + samples[n / 2]);
+}
 
-float BarPhase(double seconds, double bpm) {
-  double bars = seconds * bpm / 60.0 / 4.0;
-  return static_cast<float>(bars - std::floor(bars));
+void PrintMeanAndMedian(const char* key, const std::vector<double>& samples) {
+  if (samples.empty()) return;
+  std::printf("%s %.3f\n%s_median %.3f\n", key, Mean(samples), key, Median(samples));
+}
+
+double OverheadPercent(double effect, double clip) { return effect > 0 ? 100.0 * (clip - effect) / effect : 0.0; }
+
+// The overhead of each round: its median, the distance between its lowest
+// and highest value, and every value in round order.
+void PrintRounds(const char* key, const std::vector<double>& rounds) {
+  const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
+  std::printf("%s_median %.1f\n%s_spread %.1f\n%s_rounds", key, Median(rounds), key, *high - *low, key);
+  for (double v : rounds) std::printf(" %.1f", v);
+  std::printf("\n");
+}
+
+// Waits until the decoding and encoding threads have gone quiet: the decoder
+// has filled its queue and the encoder emptied its own (at most 3 s).
+// Answers the processor time used meanwhile, which belongs to the whole path.
+double SettleBackgroundThreads() {
+  const double start = ProcessCpuMilliseconds();
+  double last = start;
+  int quiet = 0;
+  for (int i = 0; i < 60 && quiet < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double now = ProcessCpuMilliseconds();
+    quiet = now - last < 5.0 ? quiet + 1 : 0;  // a tenth of a core
+    last = now;
+  }
+  return ProcessCpuMilliseconds() - start;
 }
 
 // Removes the thrown-away clip however the bench ends.
@@ -73,25 +95,39 @@ struct ScratchFile {
   }
 };
 
+// One run of the effect alone or of the whole path: wall time per frame and
+// the process time of the run.
+struct Run {
+  std::vector<double> ms;
+  double cpuMs = 0.0;
+  double finishMs = 0.0;  // the whole path: the encoder's flush at the end
+  double PerFrame() const { return ms.empty() ? 0.0 : Mean(ms) + finishMs / static_cast<double>(ms.size()); }
+  double CpuPerFrame() const { return ms.empty() ? 0.0 : cpuMs / static_cast<double>(ms.size()); }
+};
+
 }  // namespace
 
 int RunClipBench(const BenchOptions& options) {
   std::string error;
-  if (options.frames <= 0 || options.warmup < 0) return Fail(2, "--frames must be > 0 and --warmup >= 0");
+  if (options.frames <= 0 || options.warmup < 0 || options.rounds <= 0)
+    return Fail(2, "--frames and --rounds must be > 0 and --warmup >= 0");
   std::unique_ptr<InputSource> held = InputSource::Open(options.input, &error);
   if (!held) return Fail(2, error);
   const int width = options.width > 0 ? options.width : held->NaturalWidth();
   const int height = options.height > 0 ? options.height : held->NaturalHeight();
   if (width <= 0 || height <= 0) return Fail(2, "--input for a clip bench must be a video");
+  const double step = 1.0 / (held->FrameRate().Valid() ? held->FrameRate().Value() : 60.0);
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
   std::vector<ParameterSetting> settings;
-  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+  std::vector<std::string> notes;
+  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error, &notes)) return Fail(2, error);
+  PrintNotes(notes);
 
-  // The effect-alone run reads frames of the video already uploaded.
+  // The effect-alone runs read frames of the video already uploaded.
   std::vector<InputTexture> inputs;
   Image picture;
   for (int i = 0; i < kHeldFrames; ++i) {
@@ -113,9 +149,10 @@ int RunClipBench(const BenchOptions& options) {
   if (!ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
   EchoPluginLog();
 
-  double hostSeconds = 0.0;
-  auto process = [&](const InputTexture& input, double seconds) {
-    hostSeconds = seconds;
+  // One host clock through every run, a frame of the video at a time.
+  long processed = 0;
+  auto process = [&](const InputTexture& input) {
+    const double seconds = static_cast<double>(processed++) * step;
     instance->SetTime(seconds);
     instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
     ffgl::FFResult result = instance->Process(framebuffer, input);
@@ -123,19 +160,22 @@ int RunClipBench(const BenchOptions& options) {
     return result == ffgl::kSuccess;
   };
 
-  std::vector<double> effectMs;
-  double effectCpu = 0.0;
-  for (int i = 0; i < options.warmup + options.frames; ++i) {
-    if (i == options.warmup) effectCpu = ProcessCpuMilliseconds();
-    Clock::time_point start = Clock::now();
-    if (!process(inputs[static_cast<std::size_t>(i) % inputs.size()], i / 60.0))
-      return Fail(4, "the plugin failed to process frame " + std::to_string(i));
-    if (i >= options.warmup) effectMs.push_back(Milliseconds(start));
-  }
-  effectCpu = ProcessCpuMilliseconds() - effectCpu;
-  inputs.clear();
+  std::size_t nextHeld = 0;
+  auto runEffect = [&](int frames, Run* run) {
+    const double cpuStart = ProcessCpuMilliseconds();
+    for (int i = 0; i < frames; ++i) {
+      Clock::time_point start = Clock::now();
+      if (!process(inputs[nextHeld++ % inputs.size()])) return false;
+      run->ms.push_back(Milliseconds(start));
+    }
+    run->cpuMs += ProcessCpuMilliseconds() - cpuStart;
+    return true;
+  };
 
-  // The whole path, into a clip that is removed afterwards.
+  // The whole path, into a clip that is removed afterwards: one decoder and
+  // one encoder through every round, as in a render. Between rounds their
+  // threads are let finish what they have started; that processor time is
+  // counted to the whole path, and none of it runs into the effect's rounds.
   std::unique_ptr<InputSource> video = InputSource::Open(options.input, &error);
   if (!video) return Fail(2, error);
   ScratchFile scratch{std::filesystem::temp_directory_path() /
@@ -148,67 +188,115 @@ int RunClipBench(const BenchOptions& options) {
   request.height = height;
   std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *video, &error);
   if (!sink) return Fail(2, error);
-
+  SettleBackgroundThreads();  // the decoder's start, before anything is timed
+  std::vector<double> decodeMs, uploadMs, readMs, writeMs;
   std::unique_ptr<InputTexture> texture;
   Image output;
-  std::vector<double> clipMs, decodeMs, uploadMs, readMs, writeMs;
-  const double base = hostSeconds + 1.0;
   int frame = 0;
-  double clipCpu = 0.0;
-  for (; frame < options.warmup + options.frames; ++frame) {
-    if (frame == options.warmup) clipCpu = ProcessCpuMilliseconds();
-    Clock::time_point start = Clock::now();
-    double fromStart = 0.0;
-    InputSource::Status status = video->Next(frame, 0.0, width, height, &picture, &fromStart, &error);
-    if (status == InputSource::Status::kError) return Fail(4, error);
-    if (status == InputSource::Status::kEnd) break;
-    double decoded = Milliseconds(start);
-    UploadPicture(texture, picture);
-    double uploaded = Milliseconds(start);
-    if (!process(*texture, base + fromStart)) return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
-    double processed = Milliseconds(start);
-    framebuffer.ReadImage(&output);
-    double read = Milliseconds(start);
-    if (!sink->Write(&output, fromStart, &error)) return Fail(4, error);
-    double total = Milliseconds(start);
-    if (frame < options.warmup) continue;
-    clipMs.push_back(total);
-    decodeMs.push_back(decoded);
-    uploadMs.push_back(uploaded - decoded);
-    readMs.push_back(read - processed);
-    writeMs.push_back(total - read);
+  bool ended = false;
+  int failCode = 0;
+  auto failed = [&](int code) {
+    failCode = code;
+    return false;
+  };
+  auto runClip = [&](int frames, Run* run) {
+    const double cpuStart = ProcessCpuMilliseconds();
+    for (int i = 0; i < frames && !ended; ++i, ++frame) {
+      Clock::time_point start = Clock::now();
+      double fromStart = 0.0;
+      InputSource::Status status = video->Next(frame, 0.0, width, height, &picture, &fromStart, &error);
+      if (status == InputSource::Status::kError) return failed(4);
+      if (status == InputSource::Status::kEnd) {
+        ended = true;
+        break;
+      }
+      double decoded = Milliseconds(start);
+      UploadPicture(texture, picture);
+      double uploaded = Milliseconds(start);
+      if (!process(*texture)) {
+        error = "the plugin failed to process frame " + std::to_string(frame);
+        return failed(4);
+      }
+      double processedMs = Milliseconds(start);
+      framebuffer.ReadImage(&output);
+      double read = Milliseconds(start);
+      if (!sink->Write(&output, fromStart, &error)) return failed(4);
+      double total = Milliseconds(start);
+      run->ms.push_back(total);
+      decodeMs.push_back(decoded);
+      uploadMs.push_back(uploaded - decoded);
+      readMs.push_back(read - processedMs);
+      writeMs.push_back(total - read);
+    }
+    run->cpuMs += ProcessCpuMilliseconds() - cpuStart + SettleBackgroundThreads();
+    return true;
+  };
+
+  const int rounds = std::min(options.rounds, options.frames);
+  if (options.warmup > 0) {
+    Run unused;
+    if (!runEffect(options.warmup, &unused)) return Fail(4, "the plugin failed to process a frame");
+    if (!runClip(options.warmup, &unused)) return Fail(failCode, error);
+    decodeMs.clear(), uploadMs.clear(), readMs.clear(), writeMs.clear();
+  }
+  std::vector<Run> effectRounds, clipRounds;
+  for (int round = 0; round < rounds && !ended; ++round) {
+    const int frames = options.frames * (round + 1) / rounds - options.frames * round / rounds;
+    Run effect, clip;
+    if (!runEffect(frames, &effect)) return Fail(4, "the plugin failed to process a frame");
+    if (!runClip(frames, &clip)) return Fail(failCode, error);
+    if (clip.ms.empty()) break;
+    effectRounds.push_back(effect);
+    clipRounds.push_back(clip);
   }
   Clock::time_point finishing = Clock::now();
+  const double finishCpu = ProcessCpuMilliseconds();
   if (!sink->Finish(&error)) return Fail(4, error);
-  double finishMs = Milliseconds(finishing);
-  clipCpu = ProcessCpuMilliseconds() - clipCpu;
-  if (clipMs.empty()) return Fail(2, options.input + " is shorter than --warmup");
+  const double finishMs = Milliseconds(finishing);
+  if (clipRounds.empty()) return Fail(2, options.input + " is shorter than --warmup");
+
+  // The encoder's last frames are flushed after the last round; that cost is
+  // spread over every frame of the whole path.
+  Run effectAll, clipAll;
+  for (const Run& r : clipRounds) clipAll.ms.insert(clipAll.ms.end(), r.ms.begin(), r.ms.end());
+  const double clipFrames = static_cast<double>(clipAll.ms.size());
+  const double flushCpuShare = (ProcessCpuMilliseconds() - finishCpu) / clipFrames;
+  std::vector<double> wallRounds, cpuRounds;
+  for (std::size_t r = 0; r < clipRounds.size(); ++r) {
+    Run& clip = clipRounds[r];
+    const Run& effect = effectRounds[r];
+    clip.finishMs = finishMs * static_cast<double>(clip.ms.size()) / clipFrames;
+    clip.cpuMs += flushCpuShare * static_cast<double>(clip.ms.size());
+    wallRounds.push_back(OverheadPercent(effect.PerFrame(), clip.PerFrame()));
+    cpuRounds.push_back(OverheadPercent(effect.CpuPerFrame(), clip.CpuPerFrame()));
+    effectAll.ms.insert(effectAll.ms.end(), effect.ms.begin(), effect.ms.end());
+    effectAll.cpuMs += effect.cpuMs;
+    clipAll.cpuMs += clip.cpuMs;
+  }
+  clipAll.finishMs = finishMs;
   EchoPluginLog();
 
-  const double effect = Mean(effectMs);
-  // The encoder's last frames are flushed after the loop; they belong to the
-  // per-frame cost too.
-  const double clip = Mean(clipMs) + finishMs / static_cast<double>(clipMs.size());
   std::printf("plugin %s\n", plugin->Path().c_str());
   std::printf("renderer %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::printf("input %s\n", options.input.c_str());
   std::printf("size %dx%d\n", width, height);
-  std::printf("frames %zu\n", clipMs.size());
+  std::printf("frames %zu\n", clipAll.ms.size());
   std::printf("warmup %d\n", options.warmup);
+  std::printf("rounds %zu\n", clipRounds.size());
   std::printf("codec %s\n", options.codec.empty() ? "hap_alpha" : options.codec.c_str());
-  PrintMeanAndMedian("effect_ms", effectMs);
-  PrintMeanAndMedian("clip_ms", clipMs);
+  PrintMeanAndMedian("effect_ms", effectAll.ms);
+  PrintMeanAndMedian("clip_ms", clipAll.ms);
   std::printf("clip_finish_ms %.3f\n", finishMs);
   std::printf("decode_wait_ms %.3f\n", Mean(decodeMs));
   std::printf("upload_ms %.3f\n", Mean(uploadMs));
   std::printf("read_back_ms %.3f\n", Mean(readMs));
   std::printf("encode_wait_ms %.3f\n", Mean(writeMs));
-  std::printf("clip_overhead_pct %.1f\n", effect > 0 ? 100.0 * (clip - effect) / effect : 0.0);
-  const double frames = static_cast<double>(clipMs.size());
-  std::printf("effect_cpu_ms %.3f\n", effectCpu / static_cast<double>(effectMs.size()));
-  std::printf("clip_cpu_ms %.3f\n", clipCpu / frames);
-  std::printf("clip_cpu_overhead_pct %.1f\n",
-              effectCpu > 0 ? 100.0 * (clipCpu / frames - effectCpu / effectMs.size()) / (effectCpu / effectMs.size()) : 0.0);
+  std::printf("clip_overhead_pct %.1f\n", OverheadPercent(effectAll.PerFrame(), clipAll.PerFrame()));
+  PrintRounds("clip_overhead_pct", wallRounds);
+  std::printf("effect_cpu_ms %.3f\n", effectAll.CpuPerFrame());
+  std::printf("clip_cpu_ms %.3f\n", clipAll.CpuPerFrame());
+  std::printf("clip_cpu_overhead_pct %.1f\n", OverheadPercent(effectAll.CpuPerFrame(), clipAll.CpuPerFrame()));
+  PrintRounds("clip_cpu_overhead_pct", cpuRounds);
   std::fflush(stdout);
   return 0;
 }

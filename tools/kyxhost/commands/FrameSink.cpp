@@ -16,12 +16,14 @@ bool IsClipPath(const std::string& path) {
   return extension == ".mov" || extension == ".mp4" || extension == ".mkv";
 }
 
-std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const InputSource& input, std::string* error) {
+std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const InputSource& input, std::string* error,
+                                         std::vector<std::string>* notes) {
   if (!IsClipPath(request.path)) {
     if (!request.codec.empty()) {
       *error = "--codec needs a clip --out (FILE.mov, .mp4 or .mkv); " + request.path + " is a folder of PNG frames";
       return nullptr;
     }
+    if (request.flatten && notes) notes->push_back("--flatten has nothing to do: PNG frames keep their alpha");
     return OpenPngFolderSink(request.path, error);
   }
   ClipRequest clip;
@@ -47,7 +49,7 @@ std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const Inp
     clip.frameRate = rate;
     clip.timeBase = {rate.den, rate.num};
   }
-  return OpenClipSink(clip, error);
+  return OpenClipSink(clip, error, notes);
 }
 
 }  // namespace kyxhost

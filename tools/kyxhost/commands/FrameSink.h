@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/lib/Image.h"
@@ -42,7 +43,11 @@ struct OutputRequest {
 
 bool IsClipPath(const std::string& path);
 
-// Null with *error set (one line) when the output cannot be made.
-std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const InputSource& input, std::string* error);
+// Null with *error set (one line) when the output cannot be made. `notes`
+// (optional) gets a line for each thing the user should know about the
+// output: a clip padded to a size its codec takes, transparency laid over
+// black, a --flatten with nothing to do.
+std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const InputSource& input, std::string* error,
+                                         std::vector<std::string>* notes = nullptr);
 
 }  // namespace kyxhost

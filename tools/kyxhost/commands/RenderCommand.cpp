@@ -1,12 +1,14 @@
 #include "tools/kyxhost/commands/RenderCommand.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/ProgressLine.h"
@@ -14,6 +16,7 @@
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/ParameterTimeline.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
 
@@ -38,6 +41,9 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
   if (options.frames < -1 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  if (!std::isfinite(options.bpm) || options.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
+  if (options.hasDownbeat && !std::isfinite(options.downbeat))
+    return Fail(2, "--downbeat must be a finite number of seconds");
   int width = options.width, height = options.height;
   InputOptions prepare;
   prepare.squarePixels = width <= 0 || height <= 0;  // a given --size stretches the picture anyway
@@ -59,15 +65,20 @@ int RunRenderCommand(const RenderOptions& options) {
   request.width = width;
   request.height = height;
   request.fps = options.fps;
-  std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error);
+  std::vector<std::string> notes;
+  std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error, &notes);
   if (!sink) return Fail(2, error);
+  PrintNotes(notes);
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
-  std::vector<ParameterSetting> settings;
-  if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error)) return Fail(2, error);
+  std::vector<ParameterRamp> ramps;
+  notes.clear();
+  if (!ResolveParameterRamps(*plugin, options.parameters, &ramps, &error, &notes)) return Fail(2, error);
+  PrintNotes(notes);
+  ParameterTimeline parameters(std::move(ramps));
 
   bool stateClean = true;
   HostFramebuffer framebuffer(width, height);
@@ -100,8 +111,9 @@ int RunRenderCommand(const RenderOptions& options) {
     UploadPicture(texture, picture);
 
     instance->SetTime(seconds);
-    instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(seconds, options.bpm));
-    if (frame == 0 && !ApplyParameterSettings(*instance, settings, &error)) return failFrame(2, error);
+    const double beatSeconds = options.hasDownbeat ? fromStart - options.downbeat : seconds;
+    instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(beatSeconds, options.bpm));
+    if (!parameters.Send(*instance, fromStart, &error)) return failFrame(2, error);
     framebuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
     if (instance->Process(framebuffer, *texture) != ffgl::kSuccess)
       return failFrame(4, "the plugin failed to process frame " + std::to_string(frame));

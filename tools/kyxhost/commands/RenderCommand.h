@@ -14,12 +14,17 @@ struct RenderOptions {
   int frames = -1;    // -1: a video's whole length, 60 for other inputs
   double fps = 60.0;  // the host clock of inputs without their own timestamps
   std::string input;  // see InputSource::Open
-  std::vector<std::string> parameters;  // Name=Value
+  std::vector<std::string> parameters;  // Name=Value or Name=V0@T0,V1@T1,... (media seconds)
   std::string out = "out";  // FILE.mov|.mp4|.mkv, or a folder of PNG frames
   std::string codec;        // empty: the container's default
   bool flatten = false;     // a codec without alpha may lay the picture over black
   double timeStart = 0.0;
   double bpm = 120.0;
+  // With a downbeat, bar phase 0 falls on this media time (seconds from the
+  // first frame) and the bars follow the media time; without, they count
+  // from host time 0.
+  bool hasDownbeat = false;
+  double downbeat = 0.0;
   bool checkState = false;  // report context-state deviations after each call
 };
 

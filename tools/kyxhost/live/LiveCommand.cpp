@@ -8,6 +8,7 @@
 
 #include "tools/kyxhost/commands/FramePng.h"
 #include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/ContextState.h"
@@ -122,7 +123,9 @@ int LiveRun::Open() {
   }
   plugin_ = PluginLibrary::Load(options_.plugin, &error_);
   if (!plugin_) return Fail(2, error_);
-  if (!ResolveParameterArguments(*plugin_, options_.parameters, &settings_, &error_)) return Fail(2, error_);
+  std::vector<std::string> notes;
+  if (!ResolveParameterArguments(*plugin_, options_.parameters, &settings_, &error_, &notes)) return Fail(2, error_);
+  PrintNotes(notes);
   bool scripted = options_.frames > 0;
   window_ = LiveWindow::Open(width_, height_, "kyxhost live", !scripted, &error_);
   if (!window_) return Fail(2, error_);

@@ -3,6 +3,7 @@
 // renamed into place only when everything was written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +50,7 @@ class ClipSink final : public FrameSink {
     }
   }
 
-  bool Open(const ClipRequest& request, std::string* error);
+  bool Open(const ClipRequest& request, std::string* error, std::vector<std::string>* notes);
 
   bool Write(Image* picture, double fromStart, std::string* error) override {
     if (queue_.Push(picture, fromStart)) return true;
@@ -65,12 +66,14 @@ class ClipSink final : public FrameSink {
     std::string text = path_ + " (" + codec_->name + ", " + rate;
     if (audio_.Active()) text += ", audio copied";
     if (flattened_) text += ", alpha laid over black";
+    if (!padded_.Empty()) text += ", padded to " + std::to_string(padded_.width) + "x" + std::to_string(padded_.height);
     return text + ")";
   }
 
  private:
   void Encode();
   bool EncodePicture(Image& picture, double fromStart);
+  const Image& PadPicture(const Image& picture);
   bool Drain(AVFrame* frame);
   void Fail(const std::string& message) {
     {
@@ -89,6 +92,12 @@ class ClipSink final : public FrameSink {
   std::filesystem::path temporary_;
   const ClipCodec* codec_ = nullptr;
   bool flattened_ = false;
+  int width_ = 0;   // of the pictures
+  int height_ = 0;
+  // A picture the codec cannot take at its own size goes in at the top left
+  // of this one, whose right and bottom stay transparent black; empty when
+  // no padding is needed.
+  Image padded_;
   AVRational frameRate_{0, 1};
   OutputFormatPtr output_;
   AVStream* stream_ = nullptr;
@@ -106,7 +115,7 @@ class ClipSink final : public FrameSink {
   bool finished_ = false;
 };
 
-bool ClipSink::Open(const ClipRequest& request, std::string* error) {
+bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<std::string>* notes) {
   path_ = request.path;
   const ClipContainer* container = FindClipContainer(request.path);
   if (!container) {
@@ -134,12 +143,26 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error) {
              "--flatten to lay the picture over black";
     return false;
   }
-  flattened_ = !codec_->alpha && request.inputHasAlpha;
-  if (request.width % codec_->blockSize || request.height % codec_->blockSize) {
-    *error = std::string(codec_->name) + " needs a width and height that are multiples of " +
-             std::to_string(codec_->blockSize) + " (got " + std::to_string(request.width) + "x" +
-             std::to_string(request.height) + "; choose another --size)";
-    return false;
+  // Without alpha the encoder gets the premultiplied colour: whatever the
+  // effect leaves transparent comes out over black, whatever the input was.
+  flattened_ = !codec_->alpha;
+  if (notes && codec_->alpha && request.flatten)
+    notes->push_back(std::string("--flatten has nothing to do: ") + codec_->name + " keeps the alpha");
+  if (notes && !codec_->alpha && !request.inputHasAlpha)
+    notes->push_back(std::string(codec_->name) +
+                     " has no alpha: where the effect leaves the picture transparent, it is laid over black");
+  width_ = request.width;
+  height_ = request.height;
+  const int block = codec_->blockSize;
+  const int codedWidth = (width_ + block - 1) / block * block;
+  const int codedHeight = (height_ + block - 1) / block * block;
+  if (codedWidth != width_ || codedHeight != height_) {
+    padded_ = Image(codedWidth, codedHeight);
+    if (notes)
+      notes->push_back(std::string(codec_->name) + " takes only sizes in multiples of " + std::to_string(block) +
+                       ": the " + std::to_string(width_) + "x" + std::to_string(height_) + " pictures are padded to " +
+                       std::to_string(codedWidth) + "x" + std::to_string(codedHeight) + " with " +
+                       (codec_->alpha ? "transparency" : "black") + " at the right and bottom");
   }
   std::filesystem::path finalPath(request.path);
   std::filesystem::path folder = finalPath.parent_path();
@@ -167,8 +190,8 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error) {
     return false;
   }
   frameRate_ = {request.frameRate.num, request.frameRate.den};
-  encoder_->width = request.width;
-  encoder_->height = request.height;
+  encoder_->width = codedWidth;
+  encoder_->height = codedHeight;
   encoder_->pix_fmt = codec_->pixels;
   encoder_->time_base = {request.timeBase.num, request.timeBase.den};
   encoder_->framerate = frameRate_;
@@ -215,10 +238,10 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error) {
   }
 
   frame_->format = codec_->pixels;
-  frame_->width = request.width;
-  frame_->height = request.height;
-  scaler_.reset(sws_getContext(request.width, request.height, AV_PIX_FMT_RGBA, request.width, request.height,
-                               codec_->pixels, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  frame_->width = codedWidth;
+  frame_->height = codedHeight;
+  scaler_.reset(sws_getContext(codedWidth, codedHeight, AV_PIX_FMT_RGBA, codedWidth, codedHeight, codec_->pixels,
+                               SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!scaler_ || av_frame_get_buffer(frame_.get(), 0) < 0) {
     *error = "cannot convert pictures for " + std::string(codec_->name);
     return false;
@@ -245,24 +268,24 @@ void ClipSink::Encode() {
 }
 
 bool ClipSink::EncodePicture(Image& picture, double fromStart) {
-  if (picture.width != encoder_->width || picture.height != encoder_->height) {
+  if (picture.width != width_ || picture.height != height_) {
     Fail("cannot write " + path_ + ": a frame of " + std::to_string(picture.width) + "x" +
-         std::to_string(picture.height) + " in a clip of " + std::to_string(encoder_->width) + "x" +
-         std::to_string(encoder_->height));
+         std::to_string(picture.height) + " in a clip of " + std::to_string(width_) + "x" + std::to_string(height_));
     return false;
   }
   // Clips hold straight alpha; a codec without alpha gets the premultiplied
   // colour, which is the picture laid over black.
   if (codec_->alpha) UnpremultiplyAlpha(picture);
+  const Image& coded = padded_.Empty() ? picture : PadPicture(picture);
   if (av_frame_make_writable(frame_.get()) < 0) {
     Fail("out of memory");
     return false;
   }
-  const int stride = picture.width * 4;
-  const std::uint8_t* rows[4] = {picture.rgba.data() + static_cast<std::size_t>(picture.height - 1) * stride, nullptr,
+  const int stride = coded.width * 4;
+  const std::uint8_t* rows[4] = {coded.rgba.data() + static_cast<std::size_t>(coded.height - 1) * stride, nullptr,
                                  nullptr, nullptr};
   const int strides[4] = {-stride, 0, 0, 0};
-  sws_scale(scaler_.get(), rows, strides, 0, picture.height, frame_->data, frame_->linesize);
+  sws_scale(scaler_.get(), rows, strides, 0, coded.height, frame_->data, frame_->linesize);
 
   std::int64_t pts = std::llround(fromStart / av_q2d(encoder_->time_base));
   if (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_) pts = lastPts_ + 1;
@@ -275,6 +298,16 @@ bool ClipSink::EncodePicture(Image& picture, double fromStart) {
     return false;
   }
   return true;
+}
+
+const Image& ClipSink::PadPicture(const Image& picture) {
+  // Rows run bottom-up: the picture's top row goes to the top row of the
+  // padded one, so the extra rows are the bottom of the clip.
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
+  const int below = padded_.height - picture.height;
+  for (int y = 0; y < picture.height; ++y)
+    std::copy_n(picture.rgba.data() + y * rowBytes, rowBytes, padded_.Pixel(0, y + below));
+  return padded_;
 }
 
 bool ClipSink::Drain(AVFrame* frame) {
@@ -329,10 +362,11 @@ bool ClipSink::Finish(std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error) {
+std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error,
+                                        std::vector<std::string>* notes) {
   QuietMediaLog();
   std::unique_ptr<ClipSink> sink(new ClipSink());
-  if (!sink->Open(request, error)) return nullptr;
+  if (!sink->Open(request, error, notes)) return nullptr;
   return sink;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/InputSource.h"
@@ -35,7 +36,11 @@ std::unique_ptr<InputSource> OpenVideoInput(const std::string& path, std::string
 std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::string* error,
                                              const std::string& format = "");
 // A clip written under a temporary name beside the final one and renamed
-// when finished.
-std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error);
+// when finished. A size the codec cannot take is padded at the right and the
+// bottom to the next it can (transparent, or black without alpha); `notes`
+// (optional) then gets a line saying so, and one when the codec carries no
+// alpha for an opaque input or --flatten has nothing to do.
+std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error,
+                                        std::vector<std::string>* notes = nullptr);
 
 }  // namespace kyxhost

@@ -18,7 +18,7 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string&, std::string* er
   return nullptr;
 }
 
-std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error) {
+std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error, std::vector<std::string>*) {
   *error = "cannot write " + request.path + ": " + kNoVideo;
   return nullptr;
 }
