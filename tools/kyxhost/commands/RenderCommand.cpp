@@ -7,13 +7,16 @@
 #include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/OutputRefusals.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/ProgressLine.h"
 #include "tools/kyxhost/lib/ContextState.h"
+#include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/Interruptions.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
 
@@ -33,11 +36,19 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
   return deviations.empty();
 }
 
+std::string InterruptedText(int frames, int total) {
+  std::string counted = total >= 0 ? std::to_string(frames) + " of " + std::to_string(total) + " frames"
+                                   : std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+  return "interrupted after " + counted + "; nothing written";
+}
+
 }  // namespace
 
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
-  if (options.frames < -1 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  CatchInterruptions();
+  if (options.frames == 0 || options.frames < -1 || !(options.fps > 0.0))
+    return Fail(2, "--frames must be at least 1 and --fps > 0");
   std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error);
   if (!input) return Fail(2, error);
   int width = options.width, height = options.height;
@@ -49,6 +60,9 @@ int RunRenderCommand(const RenderOptions& options) {
   const bool hasLength = input->FrameCount() >= 0;
   const int limit = options.frames >= 0 ? options.frames : hasLength ? INT_MAX : 60;
   const int total = options.frames >= 0 ? options.frames : hasLength && input->FrameCount() > 0 ? input->FrameCount() : -1;
+
+  const std::string refusal = RefuseOutput(options.input, options.out);
+  if (!refusal.empty()) return Fail(2, refusal);
 
   OutputRequest request;
   request.path = options.out;
@@ -62,6 +76,9 @@ int RunRenderCommand(const RenderOptions& options) {
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
+  // The plugin reads the switch while it is loaded: its animation then
+  // follows the media time, so that a bake does not depend on the machine's speed.
+  if (!SetEnvironmentValue("FX_DEMO_CLOCK", "1")) return Fail(2, "cannot set FX_DEMO_CLOCK");
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
   std::vector<ParameterSetting> settings;
@@ -88,7 +105,7 @@ int RunRenderCommand(const RenderOptions& options) {
   std::unique_ptr<InputTexture> texture;
   Image picture, output;
   int frame = 0;
-  for (; frame < limit; ++frame) {
+  for (; frame < limit && !InterruptionExitStatus(); ++frame) {
     double fromStart = frame / options.fps;
     InputSource::Status status =
         input->Next(frame, options.timeStart + fromStart, width, height, &picture, &fromStart, &error);
@@ -111,6 +128,10 @@ int RunRenderCommand(const RenderOptions& options) {
     if (!sink->AnnouncesFrames()) progress.Update(frame + 1, total);
   }
   progress.Finish();
+  if (const int interrupted = InterruptionExitStatus()) {
+    sink.reset();  // removes what was begun
+    return Fail(interrupted, InterruptedText(frame, total >= 0 ? total : limit != INT_MAX ? limit : -1));
+  }
   HostGlState beforeDelete = CaptureHostState();
   instance.reset();
   if (options.checkState) stateClean &= ReportDeviations("de-instantiate", frame, beforeDelete);
