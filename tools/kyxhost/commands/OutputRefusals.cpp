@@ -43,7 +43,9 @@ std::string RefuseToOverwrite(const std::string& input, const std::string& out) 
   const std::filesystem::path in = std::filesystem::u8path(input), place = std::filesystem::u8path(out);
   FileIdentity unused;
   // The performer and cameras are no file; a missing input was refused already.
-  if (input.empty() || !IdentifyFile(input, &unused)) return {};
+  if (input.empty() || input == "performer" || input == "camera" || input.rfind("camera:", 0) == 0 ||
+      !IdentifyFile(input, &unused))
+    return {};
   std::error_code ec;
   const bool inputIsFolder = std::filesystem::is_directory(in, ec);
   if (SameFile(in, place))

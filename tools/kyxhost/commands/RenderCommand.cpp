@@ -95,8 +95,8 @@ int RunRenderCommand(const RenderOptions& options) {
   instance->SetHostInfo("kyxhost", "1.0");
   EchoPluginLog();
 
-  // Frame-by-frame PNG output announces each file on standard output; a clip
-  // shows a progress line instead.
+  // A progress line on a terminal; PNG frames are named on standard output
+  // once they are in place.
   ProgressLine progress;
   auto failFrame = [&](int code, const std::string& message) {
     progress.Finish();
@@ -125,7 +125,7 @@ int RunRenderCommand(const RenderOptions& options) {
 
     framebuffer.ReadImage(&output);
     if (!sink->Write(&output, fromStart, &error)) return failFrame(4, error);
-    if (!sink->AnnouncesFrames()) progress.Update(frame + 1, total);
+    progress.Update(frame + 1, total);
   }
   progress.Finish();
   if (const int interrupted = InterruptionExitStatus()) {
