@@ -172,8 +172,9 @@ TEST_F(ClipRenderTest, RefusalsSayWhyAndLeaveNoFile) {
        "kyxhost: a .mp4 file cannot carry hap_alpha (a .mov can)\n"},
       {"no camera", " --input camera:/dev/no-such-camera --out " + Quoted("out/a.mov"), "", 2,
        "kyxhost: cannot open the camera /dev/no-such-camera: No such file or directory\n"},
-      // A disk that fills up a few frames in: a file-size limit of 32 KiB.
-      {"disk full", clip + " --out " + Quoted("out/a.mov"), "trap '' XFSZ; ulimit -f 64;", 4,
+      // A disk that fills up a few frames in: a file-size limit of 32 KiB
+      // (which kyxhost keeps from ending it).
+      {"disk full", clip + " --out " + Quoted("out/a.mov"), "ulimit -f 64;", 4,
        "kyxhost: cannot write " + Path("out/a.mov") + ": File too large\n"},
   };
   for (const Case& c : cases) {

@@ -151,7 +151,13 @@ int main(int nativeArgc, char** nativeArgv) {
                            "non-finite output pixels, live GL objects and resident memory");
   benchCommand->add_option("--seed", soak.seed, "Seed of the random parameter moves of --soak")->capture_default_str();
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // app.exit prints the message (or the help, which exits 0); every
+    // refusal of the command line exits 2, whatever CLI11's own code.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
   if (benchCommand->parsed() && benchSizeOption->count() == 0 && bench.input.empty()) {
     std::fprintf(stderr, "--size is required (unless --input names a video)\n");
     return 2;

@@ -16,6 +16,7 @@
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
@@ -120,6 +121,8 @@ int RunClipBench(const BenchOptions& options) {
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
+  // As in a render, the animation follows the media time (read at load).
+  if (!SetEnvironmentValue("FX_DEMO_CLOCK", "1")) return Fail(2, "cannot set FX_DEMO_CLOCK");
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
   std::vector<ParameterSetting> settings;

@@ -24,8 +24,6 @@ class FrameSink {
   virtual bool Write(Image* picture, double fromStart, std::string* error) = 0;
   // Completes the output; false with *error set when it cannot be.
   virtual bool Finish(std::string* error) = 0;
-  // Whether each frame is announced on standard output ("wrote PATH").
-  virtual bool AnnouncesFrames() const { return false; }
   // For the summary line: what was written, e.g. "out/clip.mov (hap_alpha, 25 fps, audio copied)".
   virtual std::string Description() const = 0;
 };

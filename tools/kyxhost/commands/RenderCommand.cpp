@@ -9,13 +9,16 @@
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/commands/Notes.h"
+#include "tools/kyxhost/commands/OutputRefusals.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/ProgressLine.h"
 #include "tools/kyxhost/lib/ContextState.h"
+#include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
+#include "tools/kyxhost/lib/Interruptions.h"
 #include "tools/kyxhost/lib/ParameterTimeline.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
@@ -36,11 +39,19 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
   return deviations.empty();
 }
 
+std::string InterruptedText(int frames, int total) {
+  std::string counted = total >= 0 ? std::to_string(frames) + " of " + std::to_string(total) + " frames"
+                                   : std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+  return "interrupted after " + counted + "; nothing written";
+}
+
 }  // namespace
 
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
-  if (options.frames < -1 || !(options.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
+  CatchInterruptions();
+  if (options.frames == 0 || options.frames < -1 || !(options.fps > 0.0))
+    return Fail(2, "--frames must be at least 1 and --fps > 0");
   if (!std::isfinite(options.bpm) || options.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
   if (options.hasDownbeat && !std::isfinite(options.downbeat))
     return Fail(2, "--downbeat must be a finite number of seconds");
@@ -58,6 +69,9 @@ int RunRenderCommand(const RenderOptions& options) {
   const int limit = options.frames >= 0 ? options.frames : hasLength ? INT_MAX : 60;
   const int total = options.frames >= 0 ? options.frames : hasLength && input->FrameCount() > 0 ? input->FrameCount() : -1;
 
+  const std::string refusal = RefuseOutput(options.input, options.out);
+  if (!refusal.empty()) return Fail(2, refusal);
+
   OutputRequest request;
   request.path = options.out;
   request.codec = options.codec;
@@ -72,6 +86,9 @@ int RunRenderCommand(const RenderOptions& options) {
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
+  // The plugin reads the switch while it is loaded: its animation then
+  // follows the media time, so that a bake does not depend on the machine's speed.
+  if (!SetEnvironmentValue("FX_DEMO_CLOCK", "1")) return Fail(2, "cannot set FX_DEMO_CLOCK");
   std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
   if (!plugin) return Fail(2, error);
   std::vector<ParameterRamp> ramps;
@@ -91,8 +108,8 @@ int RunRenderCommand(const RenderOptions& options) {
   instance->SetHostInfo("kyxhost", "1.0");
   EchoPluginLog();
 
-  // Frame-by-frame PNG output announces each file on standard output; a clip
-  // shows a progress line instead.
+  // A progress line on a terminal; PNG frames are named on standard output
+  // once they are in place.
   ProgressLine progress;
   auto failFrame = [&](int code, const std::string& message) {
     progress.Finish();
@@ -101,7 +118,7 @@ int RunRenderCommand(const RenderOptions& options) {
   std::unique_ptr<InputTexture> texture;
   Image picture, output;
   int frame = 0;
-  for (; frame < limit; ++frame) {
+  for (; frame < limit && !InterruptionExitStatus(); ++frame) {
     double fromStart = frame / options.fps;
     InputSource::Status status =
         input->Next(frame, options.timeStart + fromStart, width, height, &picture, &fromStart, &error);
@@ -122,9 +139,13 @@ int RunRenderCommand(const RenderOptions& options) {
 
     framebuffer.ReadImage(&output);
     if (!sink->Write(&output, fromStart, &error)) return failFrame(4, error);
-    if (!sink->AnnouncesFrames()) progress.Update(frame + 1, total);
+    progress.Update(frame + 1, total);
   }
   progress.Finish();
+  if (const int interrupted = InterruptionExitStatus()) {
+    sink.reset();  // removes what was begun
+    return Fail(interrupted, InterruptedText(frame, total >= 0 ? total : limit != INT_MAX ? limit : -1));
+  }
   HostGlState beforeDelete = CaptureHostState();
   instance.reset();
   if (options.checkState) stateClean &= ReportDeviations("de-instantiate", frame, beforeDelete);

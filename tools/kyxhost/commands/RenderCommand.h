@@ -11,7 +11,7 @@ struct RenderOptions {
   std::string plugin;
   int width = 0;   // 0: the input file's size, or 640x360 for the performer
   int height = 0;
-  int frames = -1;    // -1: a video's whole length, 60 for other inputs
+  int frames = -1;    // -1: a video's whole length, 60 for other inputs; 0 is refused
   double fps = 60.0;  // the host clock of inputs without their own timestamps
   std::string input;  // see InputSource::Open
   std::vector<std::string> parameters;  // Name=Value or Name=V0@T0,V1@T1,... (media seconds)
@@ -31,7 +31,8 @@ struct RenderOptions {
 // 0 on success; 2 for a load or argument problem (input or output that
 // cannot be opened included), 3 when the plugin does not instantiate, 4 when
 // a frame fails to be read, processed or written, 5 when checkState found
-// deviations.
+// deviations; 128 + the signal's number (130, 143, 129) when interrupted,
+// after removing what was begun.
 int RunRenderCommand(const RenderOptions& options);
 
 }  // namespace kyxhost

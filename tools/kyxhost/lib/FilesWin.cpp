@@ -25,6 +25,22 @@ std::FILE* OpenScratchFile() {
   return _wfopen(name, L"w+bD");
 }
 
+// The C runtime's stat leaves the inode at 0 on Windows; the handle knows the
+// file's index on its volume. Backup semantics let a folder be opened too.
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  HANDLE handle = CreateFileW(std::filesystem::u8path(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  identity->device = information.dwVolumeSerialNumber;
+  identity->file = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
+}
+
 int DescriptorOf(std::FILE* file) { return _fileno(file); }
 
 int DuplicateDescriptor(int descriptor) { return _dup(descriptor); }

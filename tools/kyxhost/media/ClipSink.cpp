@@ -61,8 +61,14 @@ class ClipSink final : public FrameSink {
   bool Finish(std::string* error) override;
 
   std::string Description() const override {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.6g fps", av_q2d(frameRate_));
+    // Frame times that wander by more than their rounding to the time base
+    // make a variable rate, named as such with the average of the frames written.
+    const bool variable = longestStep_ - shortestStep_ > 2.0 * av_q2d(encoder_->time_base) + 1e-9;
+    char rate[48];
+    if (variable)
+      std::snprintf(rate, sizeof rate, "variable, about %.3g fps", steps_ / stepsSeconds_);
+    else
+      std::snprintf(rate, sizeof rate, "%.6g fps", av_q2d(frameRate_));
     std::string text = path_ + " (" + codec_->name + ", " + rate;
     if (audio_.Active()) text += ", audio copied";
     if (flattened_) text += ", alpha laid over black";
@@ -108,6 +114,10 @@ class ClipSink final : public FrameSink {
   AudioCopy audio_;
   std::int64_t lastPts_ = AV_NOPTS_VALUE;
   double lastSeconds_ = 0.0;
+  double shortestStep_ = HUGE_VAL;  // between the presentation times of two frames
+  double longestStep_ = 0.0;
+  int steps_ = 0;
+  double stepsSeconds_ = 0.0;
   FrameQueue queue_;
   std::thread thread_;
   std::mutex failureMutex_;
@@ -289,7 +299,15 @@ bool ClipSink::EncodePicture(Image& picture, double fromStart) {
 
   std::int64_t pts = std::llround(fromStart / av_q2d(encoder_->time_base));
   if (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_) pts = lastPts_ + 1;
+  const bool first = lastPts_ == AV_NOPTS_VALUE;
   frame_->pts = lastPts_ = pts;
+  const double step = fromStart - lastSeconds_;
+  if (!first) {
+    shortestStep_ = std::min(shortestStep_, step);
+    longestStep_ = std::max(longestStep_, step);
+    ++steps_;
+    stepsSeconds_ += step;
+  }
   lastSeconds_ = fromStart;
   if (!Drain(frame_.get())) return false;
   std::string error;

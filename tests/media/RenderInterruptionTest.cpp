@@ -1,0 +1,138 @@
+// A bake that is interrupted (Ctrl-C, kill, a closed terminal) or runs into
+// a file-size limit stops, says so and leaves nothing in the output folder:
+// no clip, no hidden part file, no frames.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/media/MediaTestDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kyxhost_test::ProcessResult;
+
+// Standard error without the lines the plugin logged.
+std::string OwnLines(const std::string& err) {
+  std::istringstream lines(err);
+  std::string line, own;
+  while (std::getline(lines, line))
+    if (line.rfind("plugin log:", 0) != 0) own += line + "\n";
+  return own;
+}
+
+const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
+
+class RenderInterruptionTest : public kyxhost_test::MediaTest {
+ protected:
+  std::vector<fs::path> OutputEntries() const {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(directory_ / "out")) entries.push_back(entry.path());
+    return entries;
+  }
+
+  // Whether frames are being written: a hidden part file past the first
+  // 32 KiB the muxer holds back, or a second frame begun (so the first is
+  // finished).
+  bool BakeUnderWay() const {
+    std::error_code ec;
+    int frames = 0;
+    for (fs::recursive_directory_iterator entry(directory_ / "out", ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+      if (!entry->is_regular_file(ec)) continue;
+      if (entry->path().extension() == ".part" && entry->file_size(ec) >= 32768) return true;
+      if (entry->path().extension() == ".png" && ++frames > 1) return true;
+    }
+    return false;
+  }
+
+  // Starts kyxhost with `arguments`, sends `signal` once frames are being
+  // written, and returns how it ended.
+  ProcessResult InterruptBake(const std::vector<std::string>& arguments, int signal) const {
+    const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
+      std::vector<char*> argv{const_cast<char*>(KYXHOST_EXECUTABLE)};
+      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(KYXHOST_EXECUTABLE, argv.data());
+      _exit(98);
+    }
+    ProcessResult run;
+    if (child < 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!BakeUnderWay() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(BakeUnderWay()) << "no frames were written within a minute";
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = kyxhost_test::ReadText(out);
+    run.err = kyxhost_test::ReadText(err);
+    return run;
+  }
+};
+
+TEST_F(RenderInterruptionTest, ASignalStopsTheBakeAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    int signal;
+    int exitCode;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Ctrl-C, clip", SIGINT, 130, "out/a.mov"},
+      {"terminate, clip", SIGTERM, 143, "out/a.mkv"},
+      {"hang-up, clip", SIGHUP, 129, "out/a.mov"},
+      {"Ctrl-C, frames", SIGINT, 130, "out/frames"},
+      {"terminate, frames in a folder it made", SIGTERM, 143, "out/new/frames"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult run = InterruptBake(
+        {"render", KYXHOST_FIXTURE_PLUGIN, "--size", "64x64", "--frames", "100000", "--out", Path(c.out)}, c.signal);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    std::smatch counted;
+    const std::string own = OwnLines(run.err);
+    ASSERT_TRUE(std::regex_match(own, counted,
+                                  std::regex("kyxhost: interrupted after ([0-9]+) of 100000 frames; nothing written\n")))
+        << run.err;
+    EXPECT_GT(std::stoi(counted[1]), 0);
+    EXPECT_EQ(OutputEntries(), std::vector<fs::path>{});
+  }
+}
+
+TEST_F(RenderInterruptionTest, AFileSizeLimitIsReportedLikeAFullDisk) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    const char* limit;
+    std::string message;
+  };
+  const Case cases[] = {
+      // No shell trap: kyxhost itself keeps the limit from ending it.
+      {"clip", "--size 64x64 --frames 500 --out " + Quoted("out/a.mov"), "ulimit -f 64;",
+       "kyxhost: cannot write " + Path("out/a.mov") + ": File too large\n"},
+      {"frames", "--size 128x128 --frames 3 --out " + Quoted("out/frames"), "ulimit -f 1;",
+       "kyxhost: cannot write " + Path("out/frames/frame_0000.png") + ": File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult run = Kyxhost("render " + kFixture + " " + c.arguments, c.limit);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(OwnLines(run.err), c.message);
+    EXPECT_EQ(OutputEntries(), std::vector<fs::path>{});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Ctrl-C, a kill or a closed terminal asks a long command to stop. Instead
+// of dying on the spot the process remembers the request; the command stops
+// between frames, removes what it had begun to write and exits with the
+// shell's status for the signal. A file-size limit makes writes fail (as on
+// a full disk) instead of ending the process.
+#pragma once
+
+namespace kyxhost {
+
+// Catches the requests from here on. A signal the process was started
+// ignoring (nohup, a background job) stays ignored. A second request of the
+// same kind ends the process at once.
+void CatchInterruptions();
+
+// 0 while nothing asked to stop; otherwise the exit status that reports the
+// request: 130 for an interrupt (Ctrl-C), 143 for terminate, 129 for hang-up.
+int InterruptionExitStatus();
+
+}  // namespace kyxhost
