@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "tests/media/MediaTestDirectory.h"
+#include "tools/kyxhost/lib/Interruptions.h"
 
 namespace {
 
@@ -110,6 +112,30 @@ TEST_F(RenderInterruptionTest, ASignalStopsTheBakeAndLeavesNothing) {
     EXPECT_GT(std::stoi(counted[1]), 0);
     EXPECT_EQ(OutputEntries(), std::vector<fs::path>{});
   }
+}
+
+// An impatient second Ctrl-C ends the process at once, as the signal would,
+// but the clip's part file goes first. Two signals sent from outside may
+// merge into one, so the child raises them itself.
+TEST_F(RenderInterruptionTest, ASecondRequestEndsAtOnceWithoutThePartFile) {
+  const std::string part = Path(".a.mov.part");
+  { std::ofstream(part) << "begun"; }
+  ASSERT_TRUE(fs::exists(part));
+  const pid_t child = fork();
+  if (child == 0) {
+    kyxhost::CatchInterruptions();
+    kyxhost::RemoveOnForcedExit(part);
+    raise(SIGINT);
+    if (kyxhost::InterruptionExitStatus() != 130 || !fs::exists(part)) _exit(3);
+    raise(SIGINT);
+    _exit(4);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_FALSE(fs::exists(part));
 }
 
 TEST_F(RenderInterruptionTest, AFileSizeLimitIsReportedLikeAFullDisk) {

@@ -5,12 +5,18 @@
 // a full disk) instead of ending the process.
 #pragma once
 
+#include <string>
+
 namespace kyxhost {
 
 // Catches the requests from here on. A signal the process was started
-// ignoring (nohup, a background job) stays ignored. A second request of the
-// same kind ends the process at once.
+// ignoring (nohup, a background job) stays ignored. A second request ends the
+// process at once, after removing the file named by RemoveOnForcedExit.
 void CatchInterruptions();
+
+// The file a forced end removes first: the part file a clip is being written
+// into. Empty: none. Called from the thread that makes and renames the file.
+void RemoveOnForcedExit(const std::string& path);
 
 // 0 while nothing asked to stop; otherwise the exit status that reports the
 // request: 130 for an interrupt (Ctrl-C), 143 for terminate, 129 for hang-up.

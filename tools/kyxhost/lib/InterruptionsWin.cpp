@@ -34,6 +34,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void CatchInterruptions() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
+// A Ctrl-C asked twice ends the process through the system's own handler;
+// Windows does not let a file that is open for writing be removed then.
+void RemoveOnForcedExit(const std::string&) {}
+
 int InterruptionExitStatus() { return g_status.load(); }
 
 }  // namespace kyxhost

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "tools/kyxhost/lib/Interruptions.h"
 #include "tools/kyxhost/media/AudioCopy.h"
 #include "tools/kyxhost/media/AvHandles.h"
 #include "tools/kyxhost/media/ClipFormats.h"
@@ -47,6 +48,7 @@ class ClipSink final : public FrameSink {
     if (!finished_ && !temporary_.empty()) {
       std::error_code ec;
       std::filesystem::remove(temporary_, ec);
+      RemoveOnForcedExit({});
     }
   }
 
@@ -237,8 +239,10 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
   if (!audio_.Open(request.audioFile, output_.get(), &note, error)) return false;
   if (!note.empty()) std::fprintf(stderr, "kyxhost: %s\n", note.c_str());
 
+  RemoveOnForcedExit(temporary_.string());
   if ((code = avio_open(&output_->pb, temporary_.string().c_str(), AVIO_FLAG_WRITE)) < 0) {
     *error = CannotWrite(code);
+    RemoveOnForcedExit({});
     temporary_.clear();  // nothing was made
     return false;
   }
@@ -369,6 +373,7 @@ bool ClipSink::Finish(std::string* error) {
     std::error_code ec;
     std::filesystem::rename(temporary_, path_, ec);
     if (ec) failure = "cannot write " + path_ + ": " + ec.message();
+    else RemoveOnForcedExit({});
   }
   if (!failure.empty()) {
     *error = failure;
