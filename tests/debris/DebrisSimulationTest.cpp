@@ -84,6 +84,8 @@ TEST_F(DebrisSimulation, BirthNeedsOpaqueOutputMovingSilhouetteEdgeAndAmount) {
       {"opaque moving edge", 1.0f, FieldKind::kDisc, 1.0f, true, 1.0f, true},
       {"output alpha 0.55", 0.55f, FieldKind::kDisc, 1.0f, true, 1.0f, false},
       {"output alpha 0.65", 0.65f, FieldKind::kDisc, 1.0f, true, 1.0f, true},
+      {"output alpha 0.59", 0.59f, FieldKind::kDisc, 1.0f, true, 1.0f, false},
+      {"output alpha 0.61", 0.61f, FieldKind::kDisc, 1.0f, true, 1.0f, true},
       {"deep inside the body", 1.0f, FieldKind::kDeepInside, 1.0f, true, 1.0f, false},
       {"far from the body", 1.0f, FieldKind::kEmpty, 1.0f, true, 1.0f, false},
       {"motion history 0.2", 1.0f, FieldKind::kDisc, 0.2f, true, 1.0f, false},
