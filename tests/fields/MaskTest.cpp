@@ -81,14 +81,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, MaskUniformInputTest, ::testing::ValuesIn(kUnifo
 struct FaintAlphaCase {
   const char* name;
   float alpha;
+  float lumaKey;
   float expectedMask;
   float expectedLuma;
   friend void PrintTo(const FaintAlphaCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const FaintAlphaCase kFaintAlphas[] = {
-    {"JustAboveTheAlphaGateKeysItsColour", 1.5e-4f, 1.0f, 0.9f * 1.5e-4f},
-    {"JustBelowTheAlphaGateIsOutsideWithoutLuma", 0.5e-4f, 0.0f, 0.0f},
+    {"JustAboveTheAlphaGateKeysItsColour", 1.5e-4f, 0.12f, 1.0f, 0.9f * 1.5e-4f},
+    {"JustBelowTheAlphaGateIsOutsideWithoutLuma", 0.5e-4f, 0.12f, 0.0f, 0.0f},
+    // At key 0 black sits halfway up the soft key: only the alpha test keeps it out.
+    {"JustBelowTheAlphaGateIsOutsideAtKeyZero", 0.5e-4f, 0.0f, 0.0f, 0.0f},
 };
 
 class MaskFaintAlphaTest : public GlTest, public ::testing::WithParamInterface<FaintAlphaCase> {};
@@ -96,7 +99,7 @@ class MaskFaintAlphaTest : public GlTest, public ::testing::WithParamInterface<F
 TEST_P(MaskFaintAlphaTest, LumaKeyOfAFloatInput) {
   const FaintAlphaCase& c = GetParam();
   const float grey = 0.9f * c.alpha;  // straight grey 0.9, well above the key
-  const Texel t = RunMask(Image(64, 36, {grey, grey, grey, c.alpha}), 1, 1, 1, 0.12f, Format::kRgba32F).at(5, 7);
+  const Texel t = RunMask(Image(64, 36, {grey, grey, grey, c.alpha}), 1, 1, 1, c.lumaKey, Format::kRgba32F).at(5, 7);
   EXPECT_NEAR(t.r, c.expectedMask, 1e-4);
   EXPECT_NEAR(t.a, c.expectedLuma, 1e-7);
 }
