@@ -265,6 +265,32 @@ TEST_F(DebrisSimulation, FloorBounceKeepsTheRestitutionShareOfTheImpactSpeed) {
   }
 }
 
+// A rebound just slower than 0.06 frame heights per second comes to rest at
+// once; one just faster rises again.
+TEST_F(DebrisSimulation, ReboundComesToRestOnlyBelowItsCutOff) {
+  const kyx::DebrisMaterial& m = Material(kSolid);
+  rig().SetMaterial(m);
+  rig().SetMaskField(FlatField(kFxWidth, kFxHeight, Rgba{}));
+  const double terminal = -4.9 * m.mTau;
+  const double k = std::exp(-kDt / m.mTau);
+  for (const double rebound : {0.063, 0.057}) {
+    SCOPED_TRACE(rebound);
+    // The speed before this frame's drag that meets the floor at -rebound / mRest.
+    const double impact = -rebound / m.mRest;
+    PieceState p = LivePiece(m, 0.5f, 0.0408f);
+    p.s0.b = 0.0f;
+    p.s0.a = static_cast<float>(terminal + (impact - terminal) / k);
+    p.s1.r = 0.5f;
+    p.s1.g = 4.9f;
+    p.s3.r = 0.5f;
+    rig().WriteState(With({p}));
+    rig().Step(NoBirths());
+    const PieceState q = rig().ReadState()[0];
+    ASSERT_EQ(q.y(), 0.03f + p.size() * 0.5f) << "on the floor";
+    EXPECT_NEAR(q.vy(), rebound > 0.06 ? rebound : 0.0, 1e-4);
+  }
+}
+
 TEST_F(DebrisSimulation, SlowLandingSettlesFlatAndSlidesToAStop) {
   const kyx::DebrisMaterial& m = Material(kSolid);
   rig().SetMaterial(m);

@@ -291,16 +291,18 @@ TEST_F(CommonLibraryTest, RimTubeDrawsNothingWhenNarrowOrOffTheContour) {
   };
   std::string error;
   const auto values = kyxtest::EvaluateVec4(
-      {tube("0.25, 0.5", "0.001"), tube("0.25, 0.5", "0.0"), tube("0.25, 0.5", "0.5"), tube("0.75, 0.5", "0.5")},
+      {tube("0.25, 0.5", "0.001"), tube("0.25, 0.5", "0.0"), tube("0.25, 0.5", "0.5"), tube("0.75, 0.5", "0.5"),
+       tube("0.25, 0.5", "0.0011")},
       &error, kZero, [&](GlProgram& p) {
         field.Bind(p, "maskField", 1);
         p.SetVec2("fieldTexel", 0.01f, 0.01f);
         p.SetVec2("resolution", 64.0f, 32.0f);
       });
-  ASSERT_EQ(values.size(), 4u) << error;
+  ASSERT_EQ(values.size(), 5u) << error;
   for (int row : {0, 1, 3})
     for (int k = 0; k < 4; ++k) EXPECT_EQ(values[row][k], 0.0f) << "row " << row;
   EXPECT_NEAR(values[2][3], 1.0f, 1e-6f);
+  EXPECT_NEAR(values[4][3], 1.0f, 1e-6f) << "just above the narrowest width the tube is whole";
   for (int k = 0; k < 3; ++k) {
     EXPECT_GT(values[2][k], 0.1f);
     EXPECT_LE(values[2][k], values[2][3]);
