@@ -60,6 +60,7 @@ PieceState Piece(float x, float y, float vx, float vy, float life, float size, f
 // Three pieces: one behind, over the transparent part, late in its life and
 // moving; one in front of the opaque part, turned over; one low, casting a
 // floor shadow and lit from the floor. A fourth is dead but would be in reach.
+// A fifth sits beyond the depth limits of the blur and the haze.
 DebrisState Pieces() {
   DebrisState s{};
   s[5] = Piece(0.17f, 0.55f, 0.9f, -0.4f, 0.35f, 0.12f, 0.4f);
@@ -75,6 +76,9 @@ DebrisState Pieces() {
   s[61].s2.g = 88.9f;
   s[61].s3.b = -0.3f;
   s[70] = Piece(0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.1f, 0.0f);
+  // Far back and nearly gone: past the limits of blur and haze, inside the fade-out.
+  s[80] = Piece(0.62f, 0.4f, 0.1f, 0.05f, 0.2f, 0.12f, 2.8f);
+  s[80].s2.g = 19.1f;
   return s;
 }
 

@@ -74,8 +74,8 @@ PieceState Live(const kyx::DebrisMaterial& m, float x, float y, float vx, float 
   return p;
 }
 
-// Twenty-one live pieces, one for each path of the live update; the other 75 are
-// dead and try to be born.
+// Twenty-eight live pieces, one for each path of the live update and pairs
+// either side of its cut-offs; the other 68 are dead and try to be born.
 DebrisState LivePieces(const kyx::DebrisMaterial& m) {
   DebrisState s{};
   const float mid = (m.mSizeMin + m.mSizeMax) * 0.5f;
@@ -115,6 +115,18 @@ DebrisState LivePieces(const kyx::DebrisMaterial& m) {
   s[19] = Live(m, 1.19f, 0.5f, 0.5f, 0.0f, 0.8f);  // leaves right (when nothing collides)
   s[19].s1.g = 0.0f;
   s[20] = Live(m, 0.72f, 0.35f, 0.8f, 0.0f, 1.0f - 0.09f / m.mLife);  // just old enough to collide
+  // Pairs either side of a cut-off.
+  s[21] = Live(m, 0.12f, 0.01f, 0.0f, -0.2f, 0.8f);  // just heavy enough for the floor
+  s[21].s1.g = 0.052f;
+  s[22] = Live(m, 0.18f, 0.01f, 0.0f, -0.2f, 0.8f);  // just too light for it
+  s[22].s1.g = 0.048f;
+  s[23] = Live(m, 0.503f, 0.3f, 0.0f, 0.0f, 0.5f);  // body coverage just above a half: pushed
+  s[24] = Live(m, 0.497f, 0.3f, 0.0f, 0.0f, 0.5f);  // just below: left alone
+  s[25] = Live(m, 0.3f, 0.75f, 0.1f, 0.1f, 0.8f);   // stored life scale 0.11 is kept
+  s[25].s2.a = 0.11f;
+  s[26] = Live(m, 0.35f, 0.75f, 0.1f, 0.1f, 0.8f);  // 0.09 counts as 1
+  s[26].s2.a = 0.09f;
+  s[27] = Live(m, 0.4f, 0.75f, 0.1f, 0.1f, 0.0005f);  // the least life still moves, then dies
   return s;
 }
 

@@ -84,6 +84,8 @@ TEST_F(DebrisSimulation, BirthNeedsOpaqueOutputMovingSilhouetteEdgeAndAmount) {
       {"opaque moving edge", 1.0f, FieldKind::kDisc, 1.0f, true, 1.0f, true},
       {"output alpha 0.55", 0.55f, FieldKind::kDisc, 1.0f, true, 1.0f, false},
       {"output alpha 0.65", 0.65f, FieldKind::kDisc, 1.0f, true, 1.0f, true},
+      {"output alpha 0.59", 0.59f, FieldKind::kDisc, 1.0f, true, 1.0f, false},
+      {"output alpha 0.61", 0.61f, FieldKind::kDisc, 1.0f, true, 1.0f, true},
       {"deep inside the body", 1.0f, FieldKind::kDeepInside, 1.0f, true, 1.0f, false},
       {"far from the body", 1.0f, FieldKind::kEmpty, 1.0f, true, 1.0f, false},
       {"motion history 0.2", 1.0f, FieldKind::kDisc, 0.2f, true, 1.0f, false},
@@ -260,6 +262,32 @@ TEST_F(DebrisSimulation, FloorBounceKeepsTheRestitutionShareOfTheImpactSpeed) {
     EXPECT_NEAR(q.vy(), -impact * m.mRest, 1e-4);
     const double slide = Dragged(0.2, 0.0, m) * (1.0 - m.mFric * 0.7) * std::exp(-kDt * 6.0 * m.mFric);
     EXPECT_NEAR(q.vx(), slide, 1e-5);
+  }
+}
+
+// A rebound just slower than 0.06 frame heights per second comes to rest at
+// once; one just faster rises again.
+TEST_F(DebrisSimulation, ReboundComesToRestOnlyBelowItsCutOff) {
+  const kyx::DebrisMaterial& m = Material(kSolid);
+  rig().SetMaterial(m);
+  rig().SetMaskField(FlatField(kFxWidth, kFxHeight, Rgba{}));
+  const double terminal = -4.9 * m.mTau;
+  const double k = std::exp(-kDt / m.mTau);
+  for (const double rebound : {0.063, 0.057}) {
+    SCOPED_TRACE(rebound);
+    // The speed before this frame's drag that meets the floor at -rebound / mRest.
+    const double impact = -rebound / m.mRest;
+    PieceState p = LivePiece(m, 0.5f, 0.0408f);
+    p.s0.b = 0.0f;
+    p.s0.a = static_cast<float>(terminal + (impact - terminal) / k);
+    p.s1.r = 0.5f;
+    p.s1.g = 4.9f;
+    p.s3.r = 0.5f;
+    rig().WriteState(With({p}));
+    rig().Step(NoBirths());
+    const PieceState q = rig().ReadState()[0];
+    ASSERT_EQ(q.y(), 0.03f + p.size() * 0.5f) << "on the floor";
+    EXPECT_NEAR(q.vy(), rebound > 0.06 ? rebound : 0.0, 1e-4);
   }
 }
 

@@ -289,6 +289,7 @@ TEST_F(PipelineTest, DebrisOffFreezesEveryPieceAndTheClocksAndSwitchingBackConti
       {"Material None", "Material", material::kNone, material::kWater},
       {"Debris 0", "Debris", 0.0f, 1.0f},
       {"Debris at the threshold", "Debris", 0.001f, 1.0f},
+      {"Debris just above the threshold runs", "Debris", 0.001f, 0.0011f},
   };
   const float waterLife = Row(3).mLife;
   for (const OffCase& c : cases) {

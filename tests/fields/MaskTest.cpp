@@ -13,8 +13,9 @@ constexpr int kFieldH = 18;
 
 float PremultipliedLuma(const Texel& t) { return 0.299f * t.r + 0.587f * t.g + 0.114f * t.b; }
 
-Image RunMask(const Image& input, float maxU, float maxV, float maskMode, float lumaKey) {
-  Target source(input, Format::kRgba8);
+Image RunMask(const Image& input, float maxU, float maxV, float maskMode, float lumaKey,
+              Format inputFormat = Format::kRgba8) {
+  Target source(input, inputFormat);
   Target field(kFieldW, kFieldH, Format::kRgba32F);
   Pass mask("mask.glsl");
   mask.Texture("inputTexture", 0, source)
@@ -46,6 +47,9 @@ const UniformInputCase kUniformInputs[] = {
     {"LumaTransparentBrightIsOutside", {1, 1, 1, 0}, 1, 0.12f, 0.0f},
     // At key 0 a black texel sits in the middle of the soft key: only the alpha test keeps it out.
     {"LumaTransparentOutsideAtZeroKey", {1, 1, 1, 0}, 1, 0.0f, 0.0f},
+    // The source is the nearest whole option: a dark opaque texel tells alpha from luma.
+    {"SourceJustBelowHalfIsAlpha", {Byte(20), Byte(20), Byte(20), 1}, 0.45f, 0.12f, 1.0f},
+    {"SourceJustAboveHalfIsLumaKey", {Byte(20), Byte(20), Byte(20), 1}, 0.55f, 0.12f, 0.0f},
     {"FullFrameIsOneWhenTransparent", {0, 0, 0, 0}, 2, 0.12f, 1.0f},
     {"FullFrameIsOneWhenOpaque", {Byte(60), Byte(120), Byte(30), Byte(153)}, 2, 0.12f, 1.0f},
 };
@@ -70,6 +74,37 @@ TEST_P(MaskUniformInputTest, MaskAndLuminance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaskUniformInputTest, ::testing::ValuesIn(kUniformInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A float input can carry alpha below one 8-bit step: the colour counts only
+// above an alpha of 1e-4, one texel either side of it.
+struct FaintAlphaCase {
+  const char* name;
+  float alpha;
+  float lumaKey;
+  float expectedMask;
+  float expectedLuma;
+  friend void PrintTo(const FaintAlphaCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const FaintAlphaCase kFaintAlphas[] = {
+    {"JustAboveTheAlphaGateKeysItsColour", 1.5e-4f, 0.12f, 1.0f, 0.9f * 1.5e-4f},
+    {"JustBelowTheAlphaGateIsOutsideWithoutLuma", 0.5e-4f, 0.12f, 0.0f, 0.0f},
+    // At key 0 black sits halfway up the soft key: only the alpha test keeps it out.
+    {"JustBelowTheAlphaGateIsOutsideAtKeyZero", 0.5e-4f, 0.0f, 0.0f, 0.0f},
+};
+
+class MaskFaintAlphaTest : public GlTest, public ::testing::WithParamInterface<FaintAlphaCase> {};
+
+TEST_P(MaskFaintAlphaTest, LumaKeyOfAFloatInput) {
+  const FaintAlphaCase& c = GetParam();
+  const float grey = 0.9f * c.alpha;  // straight grey 0.9, well above the key
+  const Texel t = RunMask(Image(64, 36, {grey, grey, grey, c.alpha}), 1, 1, 1, c.lumaKey, Format::kRgba32F).at(5, 7);
+  EXPECT_NEAR(t.r, c.expectedMask, 1e-4);
+  EXPECT_NEAR(t.a, c.expectedLuma, 1e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaskFaintAlphaTest, ::testing::ValuesIn(kFaintAlphas),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using MaskTest = GlTest;

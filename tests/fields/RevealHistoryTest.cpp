@@ -100,6 +100,9 @@ const ThresholdCase kThresholdCases[] = {
     // Sens 0: threshold 0.14.
     {"Sens0LumaStepOf36Counts", 0.0f, GreyByte(100), GreyByte(136), true},
     {"Sens0LumaStepOf35DoesNot", 0.0f, GreyByte(100), GreyByte(135), false},
+    // 0.8 of an alpha step of 45 bytes reaches 0.14; of 44 it does not.
+    {"Sens0AlphaStepOf45Counts", 0.0f, GreyByte(0, 200), GreyByte(0, 155), true},
+    {"Sens0AlphaStepOf44DoesNot", 0.0f, GreyByte(0, 200), GreyByte(0, 156), false},
 };
 
 class RevealThresholdTest : public GlTest, public ::testing::WithParamInterface<ThresholdCase> {};

@@ -76,6 +76,23 @@ TEST(HostTimeClock, AHostTimeThatIsNoNumberStandsStill) {
   EXPECT_NEAR(state.deltaTime, 0.1f, 1e-5f);
 }
 
+// The step's two turns, each with a frame either side: above a quarter of a
+// second it is held at 0.25, and any forward move, however small, counts.
+TEST(HostTimeClock, StepTurnsAtAQuarterSecondAndAtZero) {
+  const struct {
+    double from, to;
+    float step;
+  } cases[] = {
+      {1.0, 1.24, 0.24f}, {1.0, 1.26, 0.25f}, {1.0, 1.0005, 0.0005f}, {1.0, 0.9995, 0.0f},
+  };
+  for (const auto& c : cases) {
+    ClockState state;
+    AdvanceClock(state, ClockMode::HostTime, 0, c.from);
+    AdvanceClock(state, ClockMode::HostTime, 0, c.to);
+    EXPECT_NEAR(state.deltaTime, c.step, 1e-5f) << c.from << " -> " << c.to;
+  }
+}
+
 TEST(HostTimeClock, FollowsTheHostTimeWithALimitedStep) {
   const struct {
     double hostTime;
@@ -106,7 +123,7 @@ TEST(BarCounter, CountsWrapsOfMoreThanHalfABar) {
     float phase;
     float beatClock;
   } sequence[] = {{0.9f, 0.9f}, {0.95f, 0.95f}, {0.02f, 1.02f}, {0.6f, 1.6f}, {0.2f, 1.2f}, {0.71f, 1.71f},
-                  {0.2f, 2.2f}};
+                  {0.2f, 2.2f}, {0.69f, 2.69f}, {0.2f, 2.2f}};  // a drop of 0.49 is no wrap
   kyx::BarCounter counter;
   for (const auto& s : sequence) EXPECT_FLOAT_EQ(counter.Advance(s.phase), s.beatClock) << s.phase;
   EXPECT_FLOAT_EQ(counter.Peek(0.9f), 2.9f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "framework/FrameSizes.h"
@@ -73,6 +74,29 @@ TEST(RenderScale, OptionsAndAuto) {
   EXPECT_EQ(RenderSizeFor(20, 20, 0.5f).unboundedHeight, 10);
 }
 
+// "Auto" reduces only where the factor falls below 0.92 (about 9,799,622
+// output pixels): one viewport a row of pixels either side of that.
+TEST(RenderScale, AutoReducesOnlyBelowTheCutOff) {
+  const struct {
+    int vw, vh;
+    bool reduced;
+    int w, h;
+  } cases[] = {
+      {4173, 2348, false, 4173, 2348},  // 9,798,204 pixels: factor 0.92007
+      {4174, 2348, true, 3840, 2160},   // 9,800,552 pixels: factor 0.91996
+  };
+  for (const auto& c : cases) {
+    const float s = RenderScaleFor(0, c.vw, c.vh);
+    if (c.reduced)
+      EXPECT_NEAR(s, std::sqrt(8294400.0 / (double(c.vw) * c.vh)), 1e-6) << c.vw << "x" << c.vh;
+    else
+      EXPECT_EQ(s, 1.0f) << c.vw << "x" << c.vh;
+    const RenderSize size = RenderSizeFor(c.vw, c.vh, s);
+    EXPECT_EQ(size.width, c.w);
+    EXPECT_EQ(size.height, c.h);
+  }
+}
+
 TEST(BigOutputs, StrictlyAboveFourMillionRenderPixelsWithGenericInertia) {
   EXPECT_TRUE(IsBigOutput(true, RenderSizeFor(2560, 1600, 1.0f)));
   EXPECT_FALSE(IsBigOutput(true, RenderSizeFor(2560, 1600, 0.75f)));
@@ -86,7 +110,8 @@ TEST(FrameStep, HostTimeStepLimitedOrOneSixtieth) {
     double previous, now;
     float step;
   } cases[] = {{-1.0, 5.0, 1 / 60.0f}, {5.0, 5.0, 1 / 60.0f}, {5.0, 4.0, 1 / 60.0f}, {5.0, 5.02, 0.02f},
-               {5.0, 5.001, 1 / 240.0f}, {5.0, 6.0, 1 / 15.0f}, {0.0, 1 / 30.0, 1 / 30.0f}};
+               {5.0, 5.001, 1 / 240.0f}, {5.0, 6.0, 1 / 15.0f}, {0.0, 1 / 30.0, 1 / 30.0f},
+               {-0.001, 0.02, 1 / 60.0f}};
   for (const auto& c : cases) EXPECT_NEAR(FrameStepFor(c.previous, c.now), c.step, 1e-6) << c.previous << "->" << c.now;
 }
 

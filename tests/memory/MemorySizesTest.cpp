@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         PreCase{"UhdQuarterRaisedTo720Lines", {3840, 2160, 2160}, 0.25f, 1036800.0, {}, {1280, 720}},
         PreCase{"AlreadyAt720LinesKeepsItsScale", {2560, 1440, 1440}, 0.5f, 1036800.0, {}, {1280, 720}},
         PreCase{"Up720LinesNeverBelowTheRenderSize", {1280, 720, 720}, 0.5f, 1036800.0, {}, {1280, 720}},
+        PreCase{"Up720LinesSlightlyScaledStaysFull", {1280, 720, 720}, 0.95f, 1036800.0, {}, {1280, 720}},
+        PreCase{"OneLineAbove720RaisedTo720Lines", {1282, 721, 721}, 0.5f, 1036800.0, {}, {1280, 720}},
+        PreCase{"ScaledJustBelow720LinesRaisedTo720", {1920, 1080, 1080}, 0.66f, 1036800.0, {}, {1280, 720}},
+        PreCase{"ScaledJustAbove720LinesKeepsItsScale", {1920, 1080, 1080}, 0.67f, 1036800.0, {}, {1286, 724}},
         PreCase{"UhdCappedByTheBudget", {3840, 2160, 2160}, 0.5f, 1036800.0, {}, {1357, 763}},
         PreCase{"FullScaleHdCappedByTheBudget", {1920, 1080, 1080}, 1.0f, 1036800.0, {}, {1357, 763}},
         PreCase{"BudgetNeverBelow4096", {128, 128, 128}, 1.0f, 100.0, {}, {64, 64}},
@@ -107,6 +111,7 @@ TEST(CaptureIntervalTest, DelayParameterWinsAndIsFlooredAt20Ms) {
       {false, 0.0f, 0.1f},   // the effect's own interval
       {true, 0.5f, 0.5f},
       {true, 0.05f, 0.05f},
+      {true, 0.021f, 0.021f},  // just above the floor
       {true, 0.02f, 0.02f},
       {true, 0.0f, 0.02f},
       {true, -1.0f, 0.02f},
@@ -124,6 +129,7 @@ TEST(MemoryClockTest, HistoryRefillsOnFirstUseBackwardsTimeAndLongGaps) {
   const Case cases[] = {
       {-1.0, 5.0, true},   // never captured
       {5.0, 4.9, true},    // backwards
+      {5.0, 4.999, true},  // backwards by a millisecond
       {5.0, 6.6, true},    // gap above 1.5 s
       {5.0, 6.5, false},   // exactly 1.5 s
       {5.0, 5.0, false},   // time stands still
@@ -139,7 +145,8 @@ TEST(MemoryClockTest, StateResetsOnFirstUseBackwardsTimeAndGapsAboveOneSecond) {
     bool reset;
   };
   const Case cases[] = {
-      {-1.0, 0.0, true}, {3.0, 2.0, true}, {3.0, 4.01, true}, {3.0, 4.0, false}, {3.0, 3.0, false},
+      {-1.0, 0.0, true}, {3.0, 2.0, true},  {3.0, 2.999, true}, {3.0, 4.01, true},
+      {3.0, 4.0, false}, {3.0, 3.0, false},
   };
   for (const Case& c : cases) EXPECT_EQ(kyx::StateResetDue(c.clock, c.now), c.reset) << c.clock << " -> " << c.now;
 }

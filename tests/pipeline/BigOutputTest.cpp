@@ -142,6 +142,10 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
   ASSERT_EQ(full->FrameInto(big), ffgl::kSuccess);
   EXPECT_NE(kyxtest::ReadTexture(full->Fx().physics.P.Newest()).rgba, P.rgba) << "the spring still moves";
   EXPECT_EQ(kyxtest::ReadTexture(full->Fx().physics.I).rgba, I.rgba);
+  // Any Inertia above 0, however small, filters the field again.
+  full->Set("Inertia", 0.001f);
+  ASSERT_EQ(full->FrameInto(big), ffgl::kSuccess);
+  EXPECT_NE(kyxtest::ReadTexture(full->Fx().physics.I).rgba, I.rgba);
 }
 
 }  // namespace

@@ -156,6 +156,14 @@ TEST_F(PipelineTest, StabStageRunsForAPersonWithSmoothingOrForTheMotionReveal) {
       {"full frame, reveal", 0.0f, 0.8f, 1.0f, 1.0f, true, true},
       {"reveal with Motion 0", 1.0f, 0.8f, 1.0f, 0.0f, true, false},
       {"full frame, reveal with Motion 0", 0.0f, 0.8f, 1.0f, 0.0f, false, false},
+      // Each switch just either side of where it turns.
+      {"person, smoothing just above 0.001", 1.0f, 0.0011f, 0.0f, 1.0f, true, false},
+      {"Scope 0.49 is full frame", 0.49f, 0.8f, 0.0f, 1.0f, false, false},
+      {"Scope 0.5 is a person", 0.5f, 0.8f, 0.0f, 1.0f, true, false},
+      {"full frame, Motion_Mode 0.49", 0.0f, 0.8f, 0.49f, 1.0f, false, false},
+      {"full frame, Motion_Mode 0.51", 0.0f, 0.8f, 0.51f, 1.0f, true, true},
+      {"full frame, Motion 0.001", 0.0f, 0.8f, 1.0f, 0.001f, false, false},
+      {"full frame, Motion just above 0.001", 0.0f, 0.8f, 1.0f, 0.0011f, true, true},
   };
   for (const StageCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -196,6 +196,40 @@ TEST_F(CommonLibraryTest, PersonMaskHonoursScopeSourceAndKey) {
   }
 }
 
+// The cut-offs of the person mask, a case either side of each: Scope turns
+// at 0.5; a float input's colour counts only above an alpha of 1e-4.
+TEST_F(CommonLibraryTest, PersonMaskCutOffs) {
+  // Texels: straight grey 0.6 at alpha 1.5e-4, the same at 0.5e-4, half-covered grey.
+  GlTexture input(3, 1, {0.9e-4f, 0.9e-4f, 0.9e-4f, 1.5e-4f, 0.3e-4f, 0.3e-4f, 0.3e-4f, 0.5e-4f, 0.3f, 0.3f, 0.3f, 0.5f},
+                  false);
+  auto program = kyxtest::BuildProbe(
+      "\nvoid main() { fragColor = vec4( maskAt( i_uv / maxUV ), srcRGB( i_uv / maxUV ) ); }\n");
+  ASSERT_TRUE(program->ok()) << program->log();
+  input.Bind(*program, "inputTexture", 0);
+  struct Case {
+    const char* what;
+    float scope, source, key;
+    float mask[3];
+  };
+  const Case cases[] = {
+      {"Scope 0.49 is full frame", 0.49f, 0.0f, 0.12f, {1.0f, 1.0f, 1.0f}},
+      {"Scope 0.5 is a person", 0.5f, 0.0f, 0.12f, {1.5e-4f, 0.5e-4f, 0.5f}},
+      {"luma key of faint alphas", 1.0f, 1.0f, 0.12f, {1.0f, 0.0f, 1.0f}},
+      // At key 0 black sits halfway up the soft key: only the alpha test keeps it out.
+      {"luma key 0 of faint alphas", 1.0f, 1.0f, 0.0f, {1.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    program->SetFloat("Scope", c.scope);
+    program->SetFloat("Mask_Source", c.source);
+    program->SetFloat("Luma_Key", c.key);
+    const FloatImage image = Draw(*program, 3, 1);
+    for (int x = 0; x < 3; ++x) EXPECT_NEAR(image.At(x, 0)[0], c.mask[x], 1e-6f) << c.what << " texel " << x;
+    // The straight colour: grey 0.6 where alpha is above 1e-4, black below.
+    EXPECT_NEAR(image.At(0, 0)[1], 0.6f, 1e-4f);
+    EXPECT_NEAR(image.At(1, 0)[1], 0.0f, 1e-6f);
+  }
+}
+
 TEST_F(CommonLibraryTest, PhysicsInAspectSpace) {
   GlTexture phys(1, 1, Filled(1, 0.1f, 0.2f, 0.01f, -0.02f), false);
   const std::vector<Row> rows = {
@@ -257,16 +291,18 @@ TEST_F(CommonLibraryTest, RimTubeDrawsNothingWhenNarrowOrOffTheContour) {
   };
   std::string error;
   const auto values = kyxtest::EvaluateVec4(
-      {tube("0.25, 0.5", "0.001"), tube("0.25, 0.5", "0.0"), tube("0.25, 0.5", "0.5"), tube("0.75, 0.5", "0.5")},
+      {tube("0.25, 0.5", "0.001"), tube("0.25, 0.5", "0.0"), tube("0.25, 0.5", "0.5"), tube("0.75, 0.5", "0.5"),
+       tube("0.25, 0.5", "0.0011")},
       &error, kZero, [&](GlProgram& p) {
         field.Bind(p, "maskField", 1);
         p.SetVec2("fieldTexel", 0.01f, 0.01f);
         p.SetVec2("resolution", 64.0f, 32.0f);
       });
-  ASSERT_EQ(values.size(), 4u) << error;
+  ASSERT_EQ(values.size(), 5u) << error;
   for (int row : {0, 1, 3})
     for (int k = 0; k < 4; ++k) EXPECT_EQ(values[row][k], 0.0f) << "row " << row;
   EXPECT_NEAR(values[2][3], 1.0f, 1e-6f);
+  EXPECT_NEAR(values[4][3], 1.0f, 1e-6f) << "just above the narrowest width the tube is whole";
   for (int k = 0; k < 3; ++k) {
     EXPECT_GT(values[2][k], 0.1f);
     EXPECT_LE(values[2][k], values[2][3]);

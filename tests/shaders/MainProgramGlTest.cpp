@@ -220,6 +220,9 @@ TEST_F(TemplateBlocksTest, MotionRevealBlendsTowardsTheInputWhereNothingMoves) {
       {"moving picture", 1.0f, 1.0f, 1.0f, 1.0f},
       {"half-faded trail", 1.0f, 1.0f, 0.26f, 0.5f},
       {"Motion at 0.001 switches the block off", 1.0f, 0.001f, 0.0f, 1.0f},
+      {"Motion just above 0.001 blends", 1.0f, 0.0011f, 0.0f, 1.0f - 0.0011f},
+      {"Motion_Mode 0.49 is off", 0.49f, 1.0f, 0.0f, 1.0f},
+      {"Motion_Mode 0.51 reveals", 0.51f, 1.0f, 0.0f, 0.0f},
   };
   const float src[4] = {0.1f, 0.7f, 0.3f, 0.8f};
   GlTexture input(2, 2, Filled(4, src[0], src[1], src[2], src[3]), false);
