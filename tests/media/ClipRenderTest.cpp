@@ -19,14 +19,7 @@ using kyxhost_test::ProcessResult;
 const std::string kPlugin = std::string("'") + KYX_MOONPEARL_PLUGIN + "'";
 const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
 
-// Standard error without the lines the plugin logged.
-std::string OwnLines(const std::string& err) {
-  std::istringstream lines(err);
-  std::string line, own;
-  while (std::getline(lines, line))
-    if (line.rfind("plugin log:", 0) != 0) own += line + "\n";
-  return own;
-}
+using kyxhost_test::OwnLines;
 
 class ClipRenderTest : public kyxhost_test::MediaTest {
  protected:

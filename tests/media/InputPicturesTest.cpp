@@ -92,14 +92,7 @@ Decoded DecodeAll(InputSource& input, int limit = 100) {
   return d;
 }
 
-// Standard error without the lines the plugin logged.
-std::string OwnLines(const std::string& err) {
-  std::istringstream lines(err);
-  std::string line, own;
-  while (std::getline(lines, line))
-    if (line.rfind("plugin log:", 0) != 0) own += line + "\n";
-  return own;
-}
+using kyxhost_test::OwnLines;
 
 std::string Joined(const std::vector<std::string>& notes) {
   std::string all;

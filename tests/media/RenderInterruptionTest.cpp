@@ -22,14 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using kyxhost_test::ProcessResult;
 
-// Standard error without the lines the plugin logged.
-std::string OwnLines(const std::string& err) {
-  std::istringstream lines(err);
-  std::string line, own;
-  while (std::getline(lines, line))
-    if (line.rfind("plugin log:", 0) != 0) own += line + "\n";
-  return own;
-}
+using kyxhost_test::OwnLines;
 
 const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
 
