@@ -4,6 +4,7 @@
   macho_check.py bundle DIR.bundle --tbd libSystem.tbd --version 1.0.0 --export _plugMain ...
   macho_check.py executable FILE --tbd libSystem.tbd
   macho_check.py signature FILE          (only the code signature of each slice)
+  macho_check.py package ARCHIVE.zip --bundle DIR.bundle
 
 Prints one line per check and stops at the first failure with exit status 1
 (2 for a usage or tool error). Load commands and code signatures are parsed
@@ -20,6 +21,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import codesign  # noqa: E402
@@ -264,6 +266,35 @@ def check_info_plist(c, bundle, binary_name, version):
          % (binary_name, ident, version))
 
 
+def check_package(c, archive, bundle):
+    """Every file of the bundle is in the archive, byte for byte, the
+    executable still executable: unpacking gives the signed bundle back."""
+    name = os.path.basename(bundle)
+    try:
+        z = zipfile.ZipFile(archive)
+    except (OSError, zipfile.BadZipFile) as e:
+        c.fail("", "does not open: %s" % e)
+    entries = {}
+    for info in z.infolist():
+        at = ("/" + info.filename).rfind("/" + name + "/")
+        if at >= 0:
+            entries[info.filename[at:]] = info
+    count = 0
+    for root, _, files in os.walk(bundle):
+        for f in files:
+            rel = os.path.relpath(os.path.join(root, f), os.path.dirname(bundle))
+            info = entries.get(rel)
+            if info is None:
+                c.fail("", "lacks %s" % rel)
+            with open(os.path.join(root, f), "rb") as src:
+                if z.read(info) != src.read():
+                    c.fail("", "holds a %s that differs from the built one" % rel)
+            if os.access(os.path.join(root, f), os.X_OK) and not (info.external_attr >> 16) & 0o100:
+                c.fail("", "stores %s without its executable bit" % rel)
+            count += 1
+    c.ok("", "holds the %d files of %s unchanged" % (count, name))
+
+
 def inspect(path, args, kind, bundle_dir=None):
     c = Checker(os.path.basename(bundle_dir or path))
     fat, slices = read_slices(path)
@@ -282,7 +313,7 @@ def inspect(path, args, kind, bundle_dir=None):
 
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("mode", choices=["bundle", "executable", "signature"])
+    p.add_argument("mode", choices=["bundle", "executable", "signature", "package"])
     p.add_argument("path")
     p.add_argument("--tbd", help="the libSystem text stub every import must be found in")
     p.add_argument("--version", help="the project version Info.plist must carry")
@@ -290,10 +321,13 @@ def main(argv=None):
     p.add_argument("--arch", action="append", help="an architecture the file must hold (default arm64, x86_64)")
     p.add_argument("--dylib", action="append", help="an allowed dylib (default /usr/lib/libSystem.B.dylib)")
     p.add_argument("--minos", default="11.0")
+    p.add_argument("--bundle", help="the bundle a package must hold")
     args = p.parse_args(argv)
     args.arch = args.arch or ["arm64", "x86_64"]
     args.dylib = args.dylib or ["/usr/lib/libSystem.B.dylib"]
-    if args.mode != "signature" and not args.tbd:
+    if args.mode == "package" and not args.bundle:
+        p.error("a package needs --bundle")
+    if args.mode in ("bundle", "executable") and not args.tbd:
         p.error("--tbd is needed")
     if args.mode == "bundle" and (not args.version or not args.export):
         p.error("a bundle needs --version and --export")
@@ -302,6 +336,8 @@ def main(argv=None):
             c = Checker(os.path.basename(args.path))
             for s in read_slices(args.path)[1]:
                 check_signature(c, s)
+        elif args.mode == "package":
+            check_package(Checker(os.path.basename(args.path)), args.path, args.bundle.rstrip("/"))
         elif args.mode == "executable":
             inspect(args.path, args, "MH_EXECUTE")
         else:

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -249,6 +250,44 @@ class CheckerTest(unittest.TestCase):
         for i, (fault, made, text) in enumerate(cases):
             with self.subTest(fault):
                 self.assertFails(check_bundle(self.fx.bundle("Plist%d" % i, self.good_binary, **made)), text)
+
+
+    def test_package(self):
+        bundle = self.good_bundle
+        files = {}
+        for root, _, names in os.walk(bundle):
+            for n in names:
+                full = os.path.join(root, n)
+                with open(full, "rb") as f:
+                    files[os.path.relpath(full, self.tmp)] = (f.read(), os.stat(full).st_mode)
+        binary = "Good.bundle/Contents/MacOS/Good"
+
+        def archive(name, change=None):
+            """A zip of the bundle under a top folder, as a packager lays it;
+            change(path, data, mode) returns what to store, or None to leave a file out."""
+            path = os.path.join(self.tmp, name + ".zip")
+            with zipfile.ZipFile(path, "w") as z:
+                for rel, (data, mode) in files.items():
+                    stored = change(rel, data, mode) if change else (data, mode)
+                    if stored is not None:
+                        info = zipfile.ZipInfo("Fixture-1.0.0/" + rel)
+                        info.external_attr = stored[1] << 16
+                        z.writestr(info, stored[0])
+            return path
+
+        code, out = run_checker("package", archive("sound"), "--bundle", bundle)
+        self.assertEqual(code, 0, out)
+        cases = [
+            ("the binary stripped after signing", lambda r, d, m: (d[:-16], m) if r == binary else (d, m),
+             "holds a %s that differs" % binary),
+            ("the executable bit lost", lambda r, d, m: (d, 0o644) if r == binary else (d, m),
+             "stores %s without its executable bit" % binary),
+            ("Info.plist left out", lambda r, d, m: None if r.endswith("Info.plist") else (d, m),
+             "lacks Good.bundle/Contents/Info.plist"),
+        ]
+        for i, (fault, change, text) in enumerate(cases):
+            with self.subTest(fault):
+                self.assertFails(run_checker("package", archive("fault%d" % i, change), "--bundle", bundle), text)
 
 
 class StubTest(unittest.TestCase):
