@@ -104,6 +104,9 @@ def verify(slice_bytes, dataoff, datasize, bundle_dir=None):
     if dataoff + datasize > len(slice_bytes):
         raise SignatureError("LC_CODE_SIGNATURE (%d + %d bytes) runs past the end of the slice (%d bytes)"
                              % (dataoff, datasize, len(slice_bytes)))
+    if dataoff + datasize < len(slice_bytes):
+        raise SignatureError("%d bytes follow the signature unsigned (appended after signing?)"
+                             % (len(slice_bytes) - dataoff - datasize))
     blobs = _blobs(slice_bytes[dataoff:dataoff + datasize])
     directories = [s for s in blobs if s == CSSLOT_CODEDIRECTORY
                    or CSSLOT_ALTERNATE_CODEDIRECTORIES <= s < CSSLOT_ALTERNATE_CODEDIRECTORIES + 5]

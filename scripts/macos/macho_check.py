@@ -84,16 +84,19 @@ def read_slices(path):
                 raise CheckFailed("slice %d (offset %d, %d bytes) runs past the end of the file" % (i, off, length))
             if off % (1 << align):
                 raise CheckFailed("slice %d at offset %d is not aligned to 2^%d" % (i, off, align))
-            spans.append((off, length))
+            spans.append((off, length, (cpu, sub & 0x00FFFFFF)))
     else:
-        spans.append((0, len(data)))
+        spans.append((0, len(data), None))
     slices = []
-    for off, length in spans:
+    for off, length, fat_cpu in spans:
         body = data[off:off + length]
         if len(body) < 32 or struct.unpack_from("<I", body)[0] != MH_MAGIC_64:
             raise CheckFailed("slice at offset %d is no 64-bit little-endian Mach-O" % off)
         _, cpu, sub, filetype, ncmds, sizeofcmds, _flags, _ = struct.unpack_from("<8I", body)
         s = Slice(CPU_NAMES.get((cpu, sub & 0x00FFFFFF), "cpu 0x%x/%d" % (cpu, sub & 0xFFFFFF)), body, off)
+        if fat_cpu is not None and fat_cpu != (cpu, sub & 0x00FFFFFF):
+            raise CheckFailed("slice at offset %d is %s, but the fat header calls it cpu 0x%x/%d"
+                              % (off, s.arch, fat_cpu[0], fat_cpu[1]))
         s.filetype = filetype
         at = 32
         for _ in range(ncmds):

@@ -229,10 +229,16 @@ class CheckerTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         with open(thin, "rb") as f:
             data = f.read()
-        cut = os.path.join(self.tmp, "cut-arm64")
-        with open(cut, "wb") as f:
-            f.write(data[:-64])
-        self.assertFails(run_checker("signature", cut), "runs past the end of the slice")
+        cases = [
+            ("cut short", data[:-64], "runs past the end of the slice"),
+            ("bytes appended after signing", data + bytes(16), "16 bytes follow the signature unsigned"),
+        ]
+        for i, (what, spoiled, text) in enumerate(cases):
+            with self.subTest(what):
+                path = os.path.join(self.tmp, "thin%d" % i)
+                with open(path, "wb") as f:
+                    f.write(spoiled)
+                self.assertFails(run_checker("signature", path), text)
 
     def test_info_plist_faults(self):
         cases = [
