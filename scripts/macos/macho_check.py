@@ -140,7 +140,10 @@ class Checker:
 
 
 def _arch_args(fat, s, flag):
-    return [flag + s.arch] if fat and flag.endswith("=") else ([flag, s.arch] if fat else [])
+    """llvm-nm takes --arch=NAME, llvm-otool -arch NAME; a thin file takes neither."""
+    if not fat:
+        return []
+    return [flag + s.arch] if flag.endswith("=") else [flag, s.arch]
 
 
 def check_universal(c, path, fat, slices, archs):
