@@ -4,7 +4,7 @@
   macho_check.py bundle DIR.bundle --tbd libSystem.tbd --version 1.0.0 --export _plugMain ...
   macho_check.py executable FILE --tbd libSystem.tbd
   macho_check.py signature FILE          (only the code signature of each slice)
-  macho_check.py package ARCHIVE.zip --bundle DIR.bundle
+  macho_check.py package ARCHIVE.zip --bundle DIR.bundle [--file FILE ...]
 
 Prints one line per check and stops at the first failure with exit status 1
 (2 for a usage or tool error). Load commands and code signatures are parsed
@@ -272,9 +272,10 @@ def check_info_plist(c, bundle, binary_name, version):
          % (binary_name, ident, version))
 
 
-def check_package(c, archive, bundle):
-    """Every file of the bundle is in the archive, byte for byte, the
-    executable still executable: unpacking gives the signed bundle back."""
+def check_package(c, archive, bundle, others):
+    """Every file of the bundle, and each of `others`, is in the archive byte
+    for byte, executables still executable: unpacking gives the signed
+    binaries back."""
     name = os.path.basename(bundle)
     try:
         z = zipfile.ZipFile(archive)
@@ -285,20 +286,25 @@ def check_package(c, archive, bundle):
         at = ("/" + info.filename).rfind("/" + name + "/")
         if at >= 0:
             entries[info.filename[at:]] = info
-    count = 0
-    for root, _, files in os.walk(bundle):
-        for f in files:
-            rel = os.path.relpath(os.path.join(root, f), os.path.dirname(bundle))
-            info = entries.get(rel)
-            if info is None:
-                c.fail("", "lacks %s" % rel)
-            with open(os.path.join(root, f), "rb") as src:
-                if z.read(info) != src.read():
-                    c.fail("", "holds a %s that differs from the built one" % rel)
-            if os.access(os.path.join(root, f), os.X_OK) and not (info.external_attr >> 16) & 0o100:
-                c.fail("", "stores %s without its executable bit" % rel)
-            count += 1
-    c.ok("", "holds the %d files of %s unchanged" % (count, name))
+    for other in others:
+        base = os.path.basename(other)
+        for info in z.infolist():
+            if info.filename == base or info.filename.endswith("/" + base):
+                entries.setdefault(base, info)
+    wanted = [(os.path.relpath(os.path.join(root, f), os.path.dirname(bundle)), os.path.join(root, f))
+              for root, _, files in os.walk(bundle) for f in files]
+    wanted += [(os.path.basename(o), o) for o in others]
+    for rel, path in wanted:
+        info = entries.get(rel)
+        if info is None:
+            c.fail("", "lacks %s" % rel)
+        with open(path, "rb") as src:
+            if z.read(info) != src.read():
+                c.fail("", "holds a %s that differs from the built one" % rel)
+        if os.access(path, os.X_OK) and not (info.external_attr >> 16) & 0o100:
+            c.fail("", "stores %s without its executable bit" % rel)
+    c.ok("", "holds %s unchanged (%d files)" % (", ".join([name] + [os.path.basename(o) for o in others]),
+                                                 len(wanted)))
 
 
 def inspect(path, args, kind, bundle_dir=None):
@@ -328,6 +334,7 @@ def main(argv=None):
     p.add_argument("--dylib", action="append", help="an allowed dylib (default /usr/lib/libSystem.B.dylib)")
     p.add_argument("--minos", default="11.0")
     p.add_argument("--bundle", help="the bundle a package must hold")
+    p.add_argument("--file", action="append", default=[], help="another file a package must hold (repeat)")
     args = p.parse_args(argv)
     args.arch = args.arch or ["arm64", "x86_64"]
     args.dylib = args.dylib or ["/usr/lib/libSystem.B.dylib"]
@@ -343,7 +350,7 @@ def main(argv=None):
             for s in read_slices(args.path)[1]:
                 check_signature(c, s)
         elif args.mode == "package":
-            check_package(Checker(os.path.basename(args.path)), args.path, args.bundle.rstrip("/"))
+            check_package(Checker(os.path.basename(args.path)), args.path, args.bundle.rstrip("/"), args.file)
         elif args.mode == "executable":
             inspect(args.path, args, "MH_EXECUTE")
         else:

@@ -266,6 +266,8 @@ class CheckerTest(unittest.TestCase):
                 full = os.path.join(root, n)
                 with open(full, "rb") as f:
                     files[os.path.relpath(full, self.tmp)] = (f.read(), os.stat(full).st_mode)
+        with open(self.good_program, "rb") as f:
+            files["host"] = (f.read(), os.stat(self.good_program).st_mode)
         binary = "Good.bundle/Contents/MacOS/Good"
 
         def archive(name, change=None):
@@ -281,7 +283,7 @@ class CheckerTest(unittest.TestCase):
                         z.writestr(info, stored[0])
             return path
 
-        code, out = run_checker("package", archive("sound"), "--bundle", bundle)
+        code, out = run_checker("package", archive("sound"), "--bundle", bundle, "--file", self.good_program)
         self.assertEqual(code, 0, out)
         cases = [
             ("the binary stripped after signing", lambda r, d, m: (d[:-16], m) if r == binary else (d, m),
@@ -290,10 +292,14 @@ class CheckerTest(unittest.TestCase):
              "stores %s without its executable bit" % binary),
             ("Info.plist left out", lambda r, d, m: None if r.endswith("Info.plist") else (d, m),
              "lacks Good.bundle/Contents/Info.plist"),
+            ("the program left out", lambda r, d, m: None if r == "host" else (d, m), "lacks host"),
+            ("the program not executable", lambda r, d, m: (d, 0o644) if r == "host" else (d, m),
+             "stores host without its executable bit"),
         ]
         for i, (fault, change, text) in enumerate(cases):
             with self.subTest(fault):
-                self.assertFails(run_checker("package", archive("fault%d" % i, change), "--bundle", bundle), text)
+                self.assertFails(run_checker("package", archive("fault%d" % i, change), "--bundle", bundle,
+                                             "--file", self.good_program), text)
 
 
 class StubTest(unittest.TestCase):
