@@ -302,6 +302,21 @@ class CheckerTest(unittest.TestCase):
                                              "--file", self.good_program), text)
 
 
+class GlImportTest(unittest.TestCase):
+    def test_names(self):
+        cases = [
+            ("_glClear", True),
+            ("_glGetString", True),
+            ("_CGLGetCurrentContext", True),
+            ("_glob", False),      # libc's glob(3) is no GL entry point
+            ("_globfree", False),
+            ("_CGColorCreate", False),
+        ]
+        for name, gl in cases:
+            with self.subTest(name):
+                self.assertEqual(bool(macho_check.GL_IMPORT.match(name)), gl)
+
+
 class StubTest(unittest.TestCase):
     def test_symbols_per_target(self):
         with open(STUB) as f:
