@@ -31,6 +31,7 @@ FAT_MAGIC, FAT_MAGIC_64 = 0xCAFEBABE, 0xCAFEBABF
 MH_MAGIC_64 = 0xFEEDFACF
 CPU_NAMES = {(0x0100000C, 0): "arm64", (0x0100000C, 2): "arm64e", (0x01000007, 3): "x86_64",
              (0x01000007, 8): "x86_64h"}
+MH_PIE = 0x200000
 FILE_TYPES = {1: "MH_OBJECT", 2: "MH_EXECUTE", 6: "MH_DYLIB", 8: "MH_BUNDLE"}
 LC_CODE_SIGNATURE = 0x1D
 LC_BUILD_VERSION = 0x32
@@ -92,12 +93,12 @@ def read_slices(path):
         body = data[off:off + length]
         if len(body) < 32 or struct.unpack_from("<I", body)[0] != MH_MAGIC_64:
             raise CheckFailed("slice at offset %d is no 64-bit little-endian Mach-O" % off)
-        _, cpu, sub, filetype, ncmds, sizeofcmds, _flags, _ = struct.unpack_from("<8I", body)
+        _, cpu, sub, filetype, ncmds, sizeofcmds, flags, _ = struct.unpack_from("<8I", body)
         s = Slice(CPU_NAMES.get((cpu, sub & 0x00FFFFFF), "cpu 0x%x/%d" % (cpu, sub & 0xFFFFFF)), body, off)
         if fat_cpu is not None and fat_cpu != (cpu, sub & 0x00FFFFFF):
             raise CheckFailed("slice at offset %d is %s, but the fat header calls it cpu 0x%x/%d"
                               % (off, s.arch, fat_cpu[0], fat_cpu[1]))
-        s.filetype = filetype
+        s.filetype, s.flags = filetype, flags
         at = 32
         for _ in range(ncmds):
             if at + 8 > 32 + sizeofcmds:
@@ -162,7 +163,9 @@ def check_filetype(c, s, expected):
     got = FILE_TYPES.get(s.filetype, "type %d" % s.filetype)
     if got != expected:
         c.fail(s.arch, "file type %s, expected %s" % (got, expected))
-    c.ok(s.arch, "file type %s" % got)
+    if got == "MH_EXECUTE" and not s.flags & MH_PIE:
+        c.fail(s.arch, "MH_EXECUTE without MH_PIE: macOS on arm64 refuses it, and it loses ASLR")
+    c.ok(s.arch, "file type %s%s" % (got, ", MH_PIE" if got == "MH_EXECUTE" else ""))
 
 
 NM_LINE = re.compile(r"\s*(?:[0-9a-fA-F]+\s+)?\(([^)]*)\)\s+(?:\[[^\]]*\]\s+)?(weak |private )?external (\S+)")

@@ -57,7 +57,7 @@ class Fixture:
         return self.objects[key]
 
     def binary(self, name, kind="bundle", archs=("arm64", "x86_64"), exports=tuple(EXPORTS),
-               minos=None, unsigned=(), extra_dylib=False, defines=()):
+               minos=None, unsigned=(), extra_dylib=False, defines=(), no_pie=()):
         """Links each slice and joins them; returns the file."""
         slices = []
         for arch in archs:
@@ -69,6 +69,8 @@ class Fixture:
                     "-Wl,-no_adhoc_codesign" if arch in unsigned else "-Wl,-adhoc_codesign", "-o", out]
             if kind == "bundle":
                 args += ["-bundle"] + ["-Wl,-exported_symbol," + e for e in exports]
+            if arch in no_pie:
+                args.append("-Wl,-no_pie")
             if extra_dylib:
                 args.append(os.path.join(FIXTURE, "extra.tbd"))
             if defines:
@@ -202,9 +204,15 @@ class CheckerTest(unittest.TestCase):
                 name = "Fault%d" % i
                 self.assertFails(check_bundle(self.fx.bundle(name, self.fx.binary(name.lower(), **build))), text)
 
-    def test_program_is_no_bundle(self):
-        self.assertFails(run_checker("executable", self.good_binary, "--tbd", STUB),
-                         "file type MH_BUNDLE, expected MH_EXECUTE")
+    def test_program_faults(self):
+        cases = [
+            ("a bundle where the program belongs", self.good_binary, "file type MH_BUNDLE, expected MH_EXECUTE"),
+            ("x86_64 slice without PIE", self.fx.binary("nopie", kind="executable", no_pie=["x86_64"]),
+             "x86_64: MH_EXECUTE without MH_PIE"),
+        ]
+        for fault, binary, text in cases:
+            with self.subTest(fault):
+                self.assertFails(run_checker("executable", binary, "--tbd", STUB), text)
 
     def test_one_flipped_byte_breaks_the_signature(self):
         good = self.good_binary
