@@ -254,7 +254,7 @@ def check_imports(c, path, fat, s, stub_text):
     c.ok(s.arch, "all %d imports are in the libSystem stub" % len(imports))
 
 
-def check_info_plist(c, bundle, binary_name, version):
+def check_info_plist(c, bundle, binary_name, version, minos):
     path = os.path.join(bundle, "Contents", "Info.plist")
     try:
         with open(path, "rb") as f:
@@ -271,8 +271,11 @@ def check_info_plist(c, bundle, binary_name, version):
     ident = info.get("CFBundleIdentifier")
     if not isinstance(ident, str) or not re.fullmatch(r"[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+", ident):
         c.fail("Info.plist", "CFBundleIdentifier %r is no reverse-DNS name" % ident)
-    c.ok("Info.plist", "parses; executable %s, identifier %s, BNDL, version %s"
-         % (binary_name, ident, version))
+    least = info.get("LSMinimumSystemVersion")
+    if least is not None and least != minos:
+        c.fail("Info.plist", "LSMinimumSystemVersion %r, but the slices need macOS %s" % (least, minos))
+    c.ok("Info.plist", "parses; executable %s, identifier %s, BNDL, version %s%s"
+         % (binary_name, ident, version, "" if least is None else ", macOS " + least))
 
 
 def check_package(c, archive, bundle, others):
@@ -362,7 +365,7 @@ def main(argv=None):
             binary = os.path.join(bundle, "Contents", "MacOS", name)
             if not os.path.isfile(binary):
                 raise CheckFailed("%s: no executable Contents/MacOS/%s" % (bundle, name))
-            check_info_plist(Checker(os.path.basename(bundle)), bundle, name, args.version)
+            check_info_plist(Checker(os.path.basename(bundle)), bundle, name, args.version, args.minos)
             inspect(binary, args, "MH_BUNDLE", bundle)
     except CheckFailed as e:
         print("FAIL  %s" % e, flush=True)

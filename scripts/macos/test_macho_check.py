@@ -258,6 +258,8 @@ class CheckerTest(unittest.TestCase):
              "CFBundleShortVersionString is '0.9.0', expected '1.0.0'"),
             ("no bundle version", dict(plist={"CFBundleVersion": None}), "CFBundleVersion is None"),
             ("no identifier", dict(plist={"CFBundleIdentifier": None}), "CFBundleIdentifier None"),
+            ("an older minimum macOS than the slices", dict(plist={"LSMinimumSystemVersion": "10.13"}),
+             "LSMinimumSystemVersion '10.13', but the slices need macOS 11.0"),
             ("a cut-off file", dict(plist_bytes=plistlib.dumps({"CFBundleExecutable": "x"})[:-20]),
              "Info.plist: does not parse"),
         ]
