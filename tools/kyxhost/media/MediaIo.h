@@ -36,4 +36,7 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::str
 // when finished.
 std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error);
 
+// What `kyxhost --help` says of video: empty where it is built.
+const char* VideoSupportNote();
+
 }  // namespace kyxhost

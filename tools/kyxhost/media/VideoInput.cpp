@@ -231,4 +231,6 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::str
   return VideoInput::Open(url, input, true, url, error);
 }
 
+const char* VideoSupportNote() { return ""; }
+
 }  // namespace kyxhost
