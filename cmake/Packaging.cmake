@@ -6,6 +6,12 @@
 # On Windows the prefix defaults to the shared "Common Files" folder, so the
 # DLL lands in C:/Program Files/Common Files/FFGL; elsewhere in
 # <prefix>/lib/ffgl. Both can be changed: cmake --install BUILD --prefix DIR.
+# A macOS build is one slice of the universal bundle; scripts/build-macos.sh
+# joins the slices and makes KyxMoonpearl-<version>-macos-universal.zip.
+if(APPLE)
+  return()
+endif()
+
 if(WIN32)
   if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
     set(CMAKE_INSTALL_PREFIX "C:/Program Files/Common Files" CACHE PATH "Install prefix" FORCE)

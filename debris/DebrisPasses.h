@@ -3,7 +3,7 @@
 // capture and the composite into the host framebuffer.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "debris/DebrisMaterials.h"
 #include "debris/DebrisState.h"

@@ -1,6 +1,6 @@
 // The exported entry points: every host request arrives here and is answered
 // from the registration record, the prototype or the instance it names.
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <algorithm>
 #include <cstring>

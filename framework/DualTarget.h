@@ -3,7 +3,7 @@
 // second. It owns only the framebuffer; the textures stay the targets'.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"
 

@@ -1,4 +1,4 @@
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "framework/FXBase.h"
 #include "framework/PassHelpers.h"

@@ -1,7 +1,7 @@
 // Small GL helpers shared by the frame's passes.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"

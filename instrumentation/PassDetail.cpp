@@ -1,6 +1,6 @@
 #include "instrumentation/PassDetail.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <cstdio>
 #include <cstdlib>

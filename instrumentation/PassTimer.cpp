@@ -1,6 +1,6 @@
 #include "instrumentation/PassTimer.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <cstdint>
 #include <cstdio>

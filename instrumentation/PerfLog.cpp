@@ -1,6 +1,6 @@
 #include "instrumentation/PerfLog.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <cstdio>
 #include <ctime>

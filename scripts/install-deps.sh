@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-          libpng-dev libcli11-dev libgtest-dev ccache glslang-tools
+          libpng-dev libcli11-dev libgtest-dev ccache glslang-tools python3
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libavdevice-dev libavfilter-dev libglfw3-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test; then the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer (the stress tests,
 # labelled "stress", run only there); then builds the Windows DLL and proves it
-# under wine against the Linux frames.
+# under wine against the Linux frames; then cross-builds the macOS bundle and
+# inspects it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step() { echo "== $1: $(( $(date +%s) - started )) s"; started=$(date +%s); }
@@ -18,3 +19,5 @@ scripts/test-sanitizers.sh
 step "sanitizer build and tests"
 scripts/test-windows.sh
 step "windows"
+scripts/test-macos.sh
+step "macos"

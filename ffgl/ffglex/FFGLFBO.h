@@ -2,7 +2,7 @@
 // linear filtering, clamp-to-edge, one level, no depth or stencil.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 namespace ffglex {
 

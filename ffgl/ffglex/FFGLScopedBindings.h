@@ -1,7 +1,7 @@
 // Scoped GL bindings: each restores what it changed when it leaves scope.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"

@@ -6,7 +6,7 @@
 // viewport as they were at entry.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 // space and vUV (location 1, vec2) from 0 to 1.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 namespace ffglex {
 

@@ -3,7 +3,7 @@
 // same context takes another reference instead of linking again.
 #pragma once
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,5 @@
-// kyxhost: a headless FFGL 2 host for Linux and Windows.
+// kyxhost: a headless FFGL 2 host for Linux, Windows and macOS (video and the
+// live window: Linux only).
 //   kyxhost info PLUGIN [--instance]
 //   kyxhost render PLUGIN [--size WxH] [--frames N] [--fps F] [--input FILE|DIR|camera[:DEVICE]|performer]
 //                         [--param Name=Value]... [--out DIR|FILE.mov|.mp4|.mkv] [--codec C] [--flatten]
@@ -20,6 +21,7 @@
 #include "tools/kyxhost/commands/RenderCommand.h"
 #include "tools/kyxhost/lib/CommandLine.h"
 #include "tools/kyxhost/live/LiveCommand.h"
+#include "tools/kyxhost/media/MediaIo.h"
 #include "tools/kyxhost/commands/SoakCommand.h"
 
 namespace {
@@ -53,10 +55,15 @@ int main(int nativeArgc, char** nativeArgv) {
 
   CLI::App app{"kyxhost: a headless FFGL 2 host (OpenGL 4.1 core, drawing off-screen)"};
   app.require_subcommand(1);
+  std::string limits;
+  for (const char* note : {kyxhost::VideoSupportNote(), kyxhost::LiveWindowNote()}) {
+    if (*note) limits += std::string(limits.empty() ? "" : "\n") + note;
+  }
+  if (!limits.empty()) app.footer(limits);
 
   kyxhost::InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Print a plugin's identity, capabilities and parameter table");
-  infoCommand->add_option("plugin", info.plugin, "The plugin library (.so, .dll)")->required();
+  infoCommand->add_option("plugin", info.plugin, "The plugin library (.so, .dll, .bundle)")->required();
   infoCommand->add_flag("--instance", info.throughInstance,
                         "Read the parameter table through a 64x64 instance (the output must not change)");
 
@@ -64,7 +71,7 @@ int main(int nativeArgc, char** nativeArgv) {
   std::string renderSize;
   CLI::App* renderCommand = app.add_subcommand(
       "render", "Render frames through a plugin into a clip or PNG files (straight alpha), like a host would");
-  renderCommand->add_option("plugin", render.plugin, "The plugin library (.so, .dll)")->required();
+  renderCommand->add_option("plugin", render.plugin, "The plugin library (.so, .dll, .bundle)")->required();
   renderCommand->add_option("--size", renderSize, "Output size WxH (default: the input's size, 640x360 for the performer)")
       ->check(SizeValidator);
   renderCommand->add_option("--frames", render.frames, "Number of frames (default: a video's whole length, else 60)")
@@ -100,7 +107,7 @@ int main(int nativeArgc, char** nativeArgv) {
   CLI::App* benchCommand = app.add_subcommand(
       "bench", "Time a plugin over the built-in performer against a plain texture copy of the same size, or over "
                "a video against the whole path into a clip");
-  benchCommand->add_option("plugin", bench.plugin, "The plugin library (.so, .dll)")->required();
+  benchCommand->add_option("plugin", bench.plugin, "The plugin library (.so, .dll, .bundle)")->required();
   CLI::Option* benchSizeOption = benchCommand->add_option("--size", benchSize, "Output size WxH")->check(SizeValidator);
   CLI::Option* benchInput = benchCommand->add_option(
       "--input", bench.input, "A video: time decoding, effect and encoding against the effect alone");

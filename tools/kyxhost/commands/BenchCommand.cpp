@@ -1,6 +1,6 @@
 #include "tools/kyxhost/commands/BenchCommand.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "tools/kyxhost/commands/CopyProgram.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "tools/kyxhost/commands/GlslProgram.h"
 #include "tools/kyxhost/lib/InputTexture.h"

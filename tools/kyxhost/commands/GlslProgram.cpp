@@ -1,6 +1,6 @@
 #include "tools/kyxhost/commands/GlslProgram.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "shaders/ShaderResources.h"
 

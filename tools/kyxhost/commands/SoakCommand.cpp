@@ -1,6 +1,6 @@
 #include "tools/kyxhost/commands/SoakCommand.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "tools/kyxhost/lib/ContextState.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 

@@ -1,7 +1,8 @@
 // An OpenGL 4.1 core context for a headless host. Everything kyxhost draws
 // goes into its own framebuffer objects, so the context's default framebuffer
 // is never used. On Linux it is EGL surfaceless on Mesa and has no default
-// framebuffer at all; on Windows it is a WGL context on a hidden window.
+// framebuffer at all; on Windows it is a WGL context on a hidden window; on
+// macOS a CGL context with no drawable.
 #pragma once
 
 #include <memory>
@@ -14,12 +15,16 @@ struct GlContextHandles;
 class GlContext {
  public:
   // Makes an OpenGL 4.1 core context current on this thread and loads the GL
-  // entry points with GLEW (glewExperimental = GL_TRUE).
+  // entry points (GLEW, glewExperimental = GL_TRUE; on macOS the generated 4.1
+  // core loader).
   // Linux: EGL surfaceless on Mesa
   // (eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, ...)),
   // EGL_NO_CONFIG_KHR, EGL_NO_SURFACE; glewInit's "no GLX display" answer (4)
   // under EGL is accepted.
   // Windows: a hidden window's device context and wglCreateContextAttribsARB.
+  // macOS: CGLChoosePixelFormat for a 4.1 core profile (a hardware renderer
+  // first, else Apple's software one) and CGLCreateContext, the CGL functions
+  // looked up in the OpenGL framework opened at run time.
   // With `shareWith` the new context shares textures, buffers and programs
   // with that one. Returns null and fills *error on failure.
   static std::unique_ptr<GlContext> Create(std::string* error, GlContext* shareWith = nullptr);
@@ -29,7 +34,7 @@ class GlContext {
   GlContext& operator=(const GlContext&) = delete;
 
   void MakeCurrent();
-  void* NativeHandle() const;  // the EGLContext, or the HGLRC
+  void* NativeHandle() const;  // the EGLContext, the HGLRC or the CGLContextObj
 
  private:
   explicit GlContext(std::unique_ptr<GlContextHandles> handles);

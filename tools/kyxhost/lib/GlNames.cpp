@@ -1,6 +1,6 @@
 #include "tools/kyxhost/lib/GlNames.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "tools/kyxhost/lib/GlVersion.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 namespace kyxhost {
 

@@ -1,6 +1,6 @@
 #include "tools/kyxhost/lib/InputTexture.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <utility>
 #include <vector>

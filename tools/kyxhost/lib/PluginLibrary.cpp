@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "tools/kyxhost/lib/PluginBundle.h"
 #include "tools/kyxhost/lib/PluginLog.h"
 #include "tools/kyxhost/lib/SharedLibrary.h"
 
@@ -79,7 +80,7 @@ const char* PluginTypeName(std::uint32_t type) {
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Open(const std::string& path, std::string* error) {
   std::string reason;
-  void* handle = LoadSharedLibrary(path, &reason);
+  void* handle = LoadSharedLibrary(PluginExecutablePath(path), &reason);
   if (!handle) {
     SetError(error, "cannot load plugin " + path + ": " + reason);
     return nullptr;

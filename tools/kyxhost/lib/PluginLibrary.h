@@ -93,8 +93,9 @@ class PluginLibrary {
   // refuses to initialise.
   static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
 
-  // Only loading (LoadSharedLibrary: dlopen(RTLD_NOW | RTLD_LOCAL) on Linux,
-  // LoadLibrary on Windows), finding plugMain (required) and
+  // Only loading (LoadSharedLibrary: dlopen(RTLD_NOW | RTLD_LOCAL) on Linux
+  // and macOS, LoadLibrary on Windows; a Name.bundle folder is loaded from its
+  // executable, see PluginBundle.h), finding plugMain (required) and
   // SetLogCallback (installed when present; see PluginLog.h). Calls nothing
   // else, for tests that drive the sequence themselves.
   static std::unique_ptr<PluginLibrary> Open(const std::string& path, std::string* error);

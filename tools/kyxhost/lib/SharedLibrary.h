@@ -1,5 +1,5 @@
 // Loading a shared library at run time and finding its symbols: dlopen on
-// Linux, LoadLibrary on Windows.
+// Linux and macOS, LoadLibrary on Windows.
 #pragma once
 
 #include <string>

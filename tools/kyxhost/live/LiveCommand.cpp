@@ -1,6 +1,6 @@
 #include "tools/kyxhost/live/LiveCommand.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -266,5 +266,7 @@ int LiveRun::Run() {
 }  // namespace
 
 int RunLiveCommand(const LiveOptions& options) { return LiveRun(options).Run(); }
+
+const char* LiveWindowNote() { return ""; }
 
 }  // namespace kyxhost

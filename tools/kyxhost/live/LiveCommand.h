@@ -30,4 +30,7 @@ struct LiveOptions {
 // 5 when checkState found deviations.
 int RunLiveCommand(const LiveOptions& options);
 
+// What `kyxhost --help` says of the live window: empty where it is built.
+const char* LiveWindowNote();
+
 }  // namespace kyxhost

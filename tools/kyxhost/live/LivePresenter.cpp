@@ -1,6 +1,6 @@
 #include "tools/kyxhost/live/LivePresenter.h"
 
-#include <GL/glew.h>
+#include "ffgl/GlApi.h"
 
 #include <algorithm>
 

@@ -10,4 +10,9 @@ int RunLiveCommand(const LiveOptions&) {
   return 2;
 }
 
+const char* LiveWindowNote() {
+  return "No live window: this kyxhost was built without GLFW (as the macOS and Windows builds are; the window "
+         "is in the Linux build).";
+}
+
 }  // namespace kyxhost

@@ -43,4 +43,7 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::str
 std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error,
                                         std::vector<std::string>* notes = nullptr);
 
+// What `kyxhost --help` says of video: empty where it is built.
+const char* VideoSupportNote();
+
 }  // namespace kyxhost

@@ -23,4 +23,9 @@ std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string*
   return nullptr;
 }
 
+const char* VideoSupportNote() {
+  return "No video: this kyxhost reads and writes PNG files only, built without FFmpeg's libraries (as the "
+         "macOS and Windows builds are; video input, cameras and clips are in the Linux build).";
+}
+
 }  // namespace kyxhost

@@ -395,4 +395,6 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::str
   return VideoInput::Open(url, input, true, url, InputOptions(), error);
 }
 
+const char* VideoSupportNote() { return ""; }
+
 }  // namespace kyxhost

@@ -1,0 +1,4 @@
+// The GLEW binding of ffgl/GlApi.h, for Linux and Windows.
+#pragma once
+
+#include <GL/glew.h>
