@@ -250,12 +250,45 @@ Fields PlaneBody(int slopeX, int slopeY, float bodySpeed) {
 
 enum class Births { kNone, kDrips, kFlung };
 
+// Which random draw a case puts a piece just either side of: the drip draw
+// (a drip is let through at 0.25 or below) or the birth draw (births are
+// capped at a chance of 0.95).
+enum class Draw { kNone, kDrip, kBirthCap };
+
 struct GateCase {
   const char* label;
   int slopeX, slopeY;  // outward normal y = -slopeY * 8 / |(slopeX * 12, slopeY * 8)|
   float bodySpeed;     // frame heights per second
   Births births;
+  Draw draw = Draw::kNone;
 };
+
+// A frame on which one piece draws just inside the cut-off and another just
+// outside it, both with hashes every compiler rounds alike. The hashes are
+// the model's; the program must draw the same.
+struct DrawnPieces {
+  unsigned frame = 0;
+  int inside = -1, outside = -1;
+};
+
+DrawnPieces FindDrawnPieces(Draw draw) {
+  DrawnPieces found;
+  for (unsigned frame = 1; frame < 5000; ++frame) {
+    const float seed = kyxmodel::DebrisSeed(frame);
+    int inside = -1, outside = -1;
+    for (int i = 0; i < kPieces; ++i) {
+      if (!BirthHashesAreDefinite(i, seed)) continue;
+      const float birth = kyxmodel::DebrisHash(static_cast<float>(i), seed);
+      const float value = draw == Draw::kDrip ? kyxmodel::DebrisHash(i + 3.0f, seed * 2.3f) : birth;
+      if (draw == Draw::kDrip && birth > 0.9f) continue;
+      const float cut = draw == Draw::kDrip ? 0.25f : 0.95f;
+      if (value > cut - 0.017f && value < cut - 0.003f) inside = i;
+      if (value > cut + 0.003f && value < cut + 0.017f) outside = i;
+    }
+    if (inside >= 0 && outside >= 0) return {frame, inside, outside};
+  }
+  return found;
+}
 
 TEST_F(DebrisSimulationModel, BirthsEitherSideOfTheDripAndSpeedCutOffs) {
   const GateCase cases[] = {
@@ -265,13 +298,20 @@ TEST_F(DebrisSimulationModel, BirthsEitherSideOfTheDripAndSpeedCutOffs) {
       {"facing 0.7 down at speed 0.155: flung", 60, 88, 0.155f, Births::kFlung},
       {"facing up at speed 0.145: nothing", 60, -28, 0.145f, Births::kNone},
       {"facing up at speed 0.155: flung", 60, -28, 0.155f, Births::kFlung},
+      {"still, facing 0.7 down, drip draws either side of 0.25", 60, 88, 0.04f, Births::kDrips, Draw::kDrip},
+      {"facing up at speed 0.3, birth draws either side of 0.95", 60, -28, 0.3f, Births::kFlung, Draw::kBirthCap},
   };
   const kyx::DebrisMaterial& m = Material(kWater);
-  const unsigned frame = 9;
   const FrameInputs frameIn = Inputs(1.0f / 60, 1.0f, 1.0f, 1.0f, 1.0f, true);
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.label);
     const Fields fields = PlaneBody(c.slopeX, c.slopeY, c.bodySpeed);
+    DrawnPieces drawn{9, -1, -1};
+    if (c.draw != Draw::kNone) {
+      drawn = FindDrawnPieces(c.draw);
+      ASSERT_GE(drawn.inside, 0) << "no frame puts draws either side of the cut-off";
+    }
+    const unsigned frame = drawn.frame;
     rig().SetMaterial(m);
     rig().SetMaskField(fields.mask);
     rig().SetPhysicsField(fields.phys);
@@ -316,6 +356,10 @@ TEST_F(DebrisSimulationModel, BirthsEitherSideOfTheDripAndSpeedCutOffs) {
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(drips > 0, c.births == Births::kDrips) << drips << " drips";
     EXPECT_EQ(flung > 0, c.births == Births::kFlung) << flung << " flung";
+    if (c.draw != Draw::kNone) {
+      EXPECT_TRUE(model[drawn.inside].spawned()) << "piece " << drawn.inside << " on frame " << frame;
+      EXPECT_FALSE(model[drawn.outside].spawned()) << "piece " << drawn.outside << " on frame " << frame;
+    }
   }
 }
 

@@ -185,7 +185,10 @@ TEST_F(MainProgramTest, Studio3DRelightsTheResultAboveTheLeastStrength) {
         const model::V4 e = relit(0.0), up = relit(kNoise), down = relit(-kNoise);
         const auto px = image.At(x, y);
         for (int k = 0; k < 4; ++k) {
-          const double tolerance = 2e-4 + std::max(std::abs(up[k] - e[k]), std::abs(down[k] - e[k]));
+          // Untouched, the effect's constant comes through as written.
+          const double tolerance = strength > 0.001
+                                       ? 2e-4 + std::max(std::abs(up[k] - e[k]), std::abs(down[k] - e[k]))
+                                       : 1e-6;
           EXPECT_NEAR(px[k], e[k], tolerance) << "Studio_3D " << strength << " at " << x << "," << y << " " << k;
         }
       }
