@@ -197,27 +197,52 @@ TEST_F(LibraryModelTest, FieldFunctionsMatchTheModel) {
 // Blocks six texels wide, each even along y, so that every look-up around a
 // block's centre stays inside it: three depths of the rim tube's band; a
 // falling luminance ramp with its person coverage either side of the cut-off
-// for luminance relief; the middle of the relighting's own tube.
+// for luminance relief; then the middle of the relighting's own tube, flat
+// in blocks 5 to 7 and in 8 and 9 rising to the right by 2e-3 and 7e-4 per
+// picture width, either side of the least slope that moves the tube's tint
+// look-up inwards.
+constexpr int kGateBlocks = 10;
+constexpr double kGateSlopes[] = {2e-3, 7e-4};
+
 Grid GateBlocks() {
   const double rimB[] = {0.5 + 0.12 * 0.995, 0.5 + 0.12 * 0.86, 0.5 + 0.12 * 0.84};
-  Grid g(36, 4);
+  Grid g(6 * kGateBlocks, 4);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 36; ++x) {
+    for (int x = 0; x < 6 * kGateBlocks; ++x) {
       const int block = x / 6, i = x % 6;
       if (block < 3)
         g.at(x, y) = {1.0, rimB[block], rimB[block], 0.5};
       else if (block < 5)
         g.at(x, y) = {block == 3 ? 0.19 : 0.21, 0.5, 0.3, 0.8 - 0.1 * i};
-      else
+      else if (block < 8)
         g.at(x, y) = {1.0, 0.57, 0.57, 0.5};
+      else
+        g.at(x, y) = {1.0, 0.57, 0.57 + kGateSlopes[block - 8] * (i - 2.5) / (6.0 * kGateBlocks), 0.5};
+    }
+  return kyxtest::FloatExact(g);
+}
+
+// The picture under the blocks: an even colour; under blocks 6 and 7 a red
+// whose alpha is 0.002 and 0.0005, either side of the least the tube takes
+// a colour from; under 8 and 9 red rising steeply to the right.
+Grid GatePicture() {
+  Grid g(6 * kGateBlocks, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6 * kGateBlocks; ++x) {
+      const int block = x / 6, i = x % 6;
+      const double a = block == 6 ? 0.002 : block == 7 ? 0.0005 : 0.8;
+      const V3 c = block == 6 || block == 7 ? V3{0.9, 0.1, 0.1}
+                   : block >= 8             ? V3{0.1 + 0.15 * i, 0.4, 0.5}
+                                            : V3{0.3, 0.6, 0.9};
+      g.at(x, y) = {c.x * a, c.y * a, c.z * a, a};
     }
   return kyxtest::FloatExact(g);
 }
 
 TEST_F(LibraryModelTest, RelightingGatesEitherSideOfTheirCutOffs) {
-  const Grid mask = GateBlocks(), input = Picture(), phys(1, 1);
-  model::LibraryScene scene{&input, {1, 1}, &mask, {1.0 / 36, 1.0 / 4}, &phys, {96, 64}, 3.7};
-  const auto centre = [](int block) { return V2{(6 * block + 3) / 36.0, 0.5}; };
+  const Grid mask = GateBlocks(), input = GatePicture(), phys(1, 1);
+  model::LibraryScene scene{&input, {1, 1}, &mask, {1.0 / (6 * kGateBlocks), 1.0 / 4}, &phys, {96, 64}, 3.7};
+  const auto centre = [](int block) { return V2{(6 * block + 3) / (6.0 * kGateBlocks), 0.5}; };
   const auto at = [&](int block) { return "( " + Vec2(centre(block)) + " + probeZero )"; };
   const V3 c0{0.2, 0.3, 0.6}, c1{0.9, 0.7, 0.3}, hi{1, 1, 1}, col{0.8, 0.5, 0.2};
   std::vector<Expectation> rows;
@@ -254,15 +279,25 @@ TEST_F(LibraryModelTest, RelightingGatesEitherSideOfTheirCutOffs) {
   }
 
   // The tube fully covers the body in its middle; its colour comes from the
-  // effect above an alpha of a quarter and from the picture below it.
-  for (double a : {0.24, 0.26}) {
-    const V4 fx{0.9 * a, 0.2 * a, 0.6 * a, a};
-    const auto relit = [&](double shift) { return model::Make3DPM(scene, fx, centre(5), 0.6, 0.8, 0.0, shift); };
+  // effect above an alpha of a quarter and from the picture below it (block
+  // 5); from a faint picture or a default grey (6, 7); from the picture
+  // just inside the outline or right under the point (8, 9).
+  struct Tinted {
+    int block;
+    double alpha;
+  };
+  const Tinted tinted[] = {{5, 0.24}, {5, 0.26}, {6, 0.2}, {7, 0.2}, {8, 0.2}, {9, 0.2}};
+  for (const Tinted& r : tinted) {
+    const V4 fx{0.9 * r.alpha, 0.2 * r.alpha, 0.6 * r.alpha, r.alpha};
+    const auto relit = [&](double shift) {
+      return model::Make3DPM(scene, fx, centre(r.block), 0.6, 0.8, 0.0, shift);
+    };
     const V4 v = relit(0.0);
     float t = 0.0f;
     for (double shift : {kHashTolerance, -kHashTolerance})
       for (int k = 0; k < 4; ++k) t = std::max(t, float(std::abs(relit(shift)[k] - v[k])));
-    rows.push_back({"make3DPM( vec4( " + Vec3(fx.rgb()) + ", " + Literal(a) + " ), " + at(5) + ", 0.6, 0.8, 0.0 )",
+    rows.push_back({"make3DPM( vec4( " + Vec3(fx.rgb()) + ", " + Literal(r.alpha) + " ), " + at(r.block) +
+                        ", 0.6, 0.8, 0.0 )",
                     {float(v.r), float(v.g), float(v.b), float(v.a)}, 2e-4f + t});
   }
 
