@@ -236,6 +236,8 @@ std::vector<CutOffCase> CutOffCases() {
       c.state[big] = Still(UvXOf(PixelX(40) - 0.69f * size), PixelY(24) - 0.54f * size, size);
       c.state[shown] = Still(0.75f, 0.3f, 0.06f);
       c.state[hidden] = Still(0.9f, 0.7f, 0.06f);
+    } else {
+      ADD_FAILURE() << "no frame puts blink draws either side of 0.18";
     }
     cases.push_back(c);
   }
