@@ -232,5 +232,199 @@ TEST_F(DebrisSimulationModel, OneFrameMatchesTheModelInEveryChannel) {
   }
 }
 
+// A body covering the whole field, still or moving at one speed everywhere,
+// whose wide blur is a plane: every look-up inside it sees the same outward
+// normal. Slopes per texel are multiples of 1/1024, so half floats hold the
+// field exactly and the normal is known to the model's precision.
+Fields PlaneBody(int slopeX, int slopeY, float bodySpeed) {
+  Fields f;
+  f.mask = Picture::Filled(kFieldW, kFieldH, Rgba{});
+  for (int y = 0; y < kFieldH; ++y)
+    for (int x = 0; x < kFieldW; ++x)
+      f.mask.at(x, y) = {1.0f, 0.5f, 0.5f + (slopeX * (x - 5.5f) + slopeY * (y - 3.5f)) / 1024.0f, 0.5f};
+  f.phys = Picture::Filled(kFieldW, kFieldH, Rgba{0.0f, Q(bodySpeed / 1.6f), 0.0f, 0.0f});
+  f.motion = Picture::Filled(kFieldW, kFieldH, Rgba{1.0f, 0.0f, 0.0f, 0.0f});
+  f.fx = Picture::Filled(kOutW, kOutH, Rgba{0.5f, 0.4f, 0.3f, 1.0f});
+  return f;
+}
+
+enum class Births { kNone, kDrips, kFlung };
+
+// Which random draw a case puts a piece just either side of: the drip draw
+// (a drip is let through at 0.25 or below) or the birth draw (births are
+// capped at a chance of 0.95).
+enum class Draw { kNone, kDrip, kBirthCap };
+
+struct GateCase {
+  const char* label;
+  int slopeX, slopeY;  // outward normal y = -slopeY * 8 / |(slopeX * 12, slopeY * 8)|
+  float bodySpeed;     // frame heights per second
+  Births births;
+  Draw draw = Draw::kNone;
+};
+
+// A frame on which one piece draws just inside the cut-off and another just
+// outside it, both with hashes every compiler rounds alike. The hashes are
+// the model's; the program must draw the same.
+struct DrawnPieces {
+  unsigned frame = 0;
+  int inside = -1, outside = -1;
+};
+
+DrawnPieces FindDrawnPieces(Draw draw) {
+  DrawnPieces found;
+  for (unsigned frame = 1; frame < 5000; ++frame) {
+    const float seed = kyxmodel::DebrisSeed(frame);
+    int inside = -1, outside = -1;
+    for (int i = 0; i < kPieces; ++i) {
+      if (!BirthHashesAreDefinite(i, seed)) continue;
+      const float birth = kyxmodel::DebrisHash(static_cast<float>(i), seed);
+      const float value = draw == Draw::kDrip ? kyxmodel::DebrisHash(i + 3.0f, seed * 2.3f) : birth;
+      if (draw == Draw::kDrip && birth > 0.9f) continue;
+      const float cut = draw == Draw::kDrip ? 0.25f : 0.95f;
+      if (value > cut - 0.017f && value < cut - 0.003f) inside = i;
+      if (value > cut + 0.003f && value < cut + 0.017f) outside = i;
+    }
+    if (inside >= 0 && outside >= 0) return {frame, inside, outside};
+  }
+  return found;
+}
+
+TEST_F(DebrisSimulationModel, BirthsEitherSideOfTheDripAndSpeedCutOffs) {
+  const GateCase cases[] = {
+      {"still, edge facing 0.561 down: drips", 60, 61, 0.04f, Births::kDrips},
+      {"still, edge facing 0.542 down: nothing", 60, 58, 0.04f, Births::kNone},
+      {"facing 0.7 down at speed 0.145: drips", 60, 88, 0.145f, Births::kDrips},
+      {"facing 0.7 down at speed 0.155: flung", 60, 88, 0.155f, Births::kFlung},
+      {"facing up at speed 0.145: nothing", 60, -28, 0.145f, Births::kNone},
+      {"facing up at speed 0.155: flung", 60, -28, 0.155f, Births::kFlung},
+      {"still, facing 0.7 down, drip draws either side of 0.25", 60, 88, 0.04f, Births::kDrips, Draw::kDrip},
+      {"facing up at speed 0.3, birth draws either side of 0.95", 60, -28, 0.3f, Births::kFlung, Draw::kBirthCap},
+  };
+  const kyx::DebrisMaterial& m = Material(kWater);
+  const FrameInputs frameIn = Inputs(1.0f / 60, 1.0f, 1.0f, 1.0f, 1.0f, true);
+  for (const GateCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Fields fields = PlaneBody(c.slopeX, c.slopeY, c.bodySpeed);
+    DrawnPieces drawn{9, -1, -1};
+    if (c.draw != Draw::kNone) {
+      drawn = FindDrawnPieces(c.draw);
+      ASSERT_GE(drawn.inside, 0) << "no frame puts draws either side of the cut-off";
+    }
+    const unsigned frame = drawn.frame;
+    rig().SetMaterial(m);
+    rig().SetMaskField(fields.mask);
+    rig().SetPhysicsField(fields.phys);
+    rig().SetMotionField(fields.motion);
+    rig().SetEffectOutput(fields.fx);
+    const DebrisState before{};
+    const DebrisState gpu = RunOneFrame(rig(), before, frame, frameIn);
+
+    const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
+    const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
+    const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
+    const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
+    const kyxmodel::SimulationInputs in{&fx,  &mask,         &phys, &motion, true, frameIn.dt, frameIn.amount,
+                                        frameIn.inertia, kyxmodel::DebrisSeed(frame),
+                                        static_cast<float>(kOutW) / kOutH, SimulationMaterialOf(m, frameIn)};
+    const DebrisState model = FromModel(kyxmodel::SimulateStep(ToModel(before), in));
+
+    int drips = 0, flung = 0, mismatches = 0;
+    for (int i = 0; i < kPieces; ++i) {
+      if (!BirthHashesAreDefinite(i, in.seed)) continue;
+      // Within half a texel of the border the field is clamped and its normal
+      // differs, so only births inside it tell what the plane's edge gives.
+      const float u = model[i].s0.r, v = model[i].s0.g;
+      const bool inside = u > 0.6f / kFieldW && u < 1.0f - 0.6f / kFieldW && v > 0.6f / kFieldH && v < 1.0f - 0.6f / kFieldH;
+      if (model[i].spawned() && inside) {
+        const bool drip = model[i].s0.b == 0.0f && model[i].s0.a == -0.05f;
+        (drip ? drips : flung) += 1;
+      }
+      const Rgba* g[] = {&gpu[i].s0, &gpu[i].s1, &gpu[i].s2, &gpu[i].s3};
+      const Rgba* e[] = {&model[i].s0, &model[i].s1, &model[i].s2, &model[i].s3};
+      for (int k = 0; k < 4; ++k) {
+        const float gv[] = {g[k]->r, g[k]->g, g[k]->b, g[k]->a};
+        const float ev[] = {e[k]->r, e[k]->g, e[k]->b, e[k]->a};
+        for (int ch = 0; ch < 4; ++ch) {
+          if (Close(gv[ch], ev[ch])) continue;
+          if (++mismatches <= 12)
+            ADD_FAILURE() << "piece " << i << " s" << k << "." << "rgba"[ch] << ": program " << gv[ch]
+                          << ", model " << ev[ch];
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(drips > 0, c.births == Births::kDrips) << drips << " drips";
+    EXPECT_EQ(flung > 0, c.births == Births::kFlung) << flung << " flung";
+    if (c.draw != Draw::kNone) {
+      EXPECT_TRUE(model[drawn.inside].spawned()) << "piece " << drawn.inside << " on frame " << frame;
+      EXPECT_FALSE(model[drawn.outside].spawned()) << "piece " << drawn.outside << " on frame " << frame;
+    }
+  }
+}
+
+// Pieces inside a plane body moving at one speed, each meeting it with a
+// normal speed of 0.005 either way plus a sliding part: only the one moving
+// into the body bounces and loses some of its slide to friction. Without
+// drag, gravity or random kicks the velocity reaching the collision is the
+// one written, to a few parts in 10^5.
+TEST_F(DebrisSimulationModel, CollisionOnlyForPiecesMovingIntoTheBody) {
+  kyx::DebrisMaterial m = Material(kSolid);
+  m.mTau = 1000.0f;
+  m.mTurb = 0.0f;
+  const Fields fields = PlaneBody(60, 30, 0.1f);
+  const float aspect = static_cast<float>(kOutW) / kOutH;
+  // Normal pointing into the body in aspect space, from the plane's slopes per texture unit.
+  const float gx = 60.0f * kFieldW / aspect, gy = 30.0f * kFieldH, len = std::hypot(gx, gy);
+  const float nx = -gx / len, ny = -gy / len;
+  const float bx = 0.0f, by = Q(0.1f / 1.6f) * 1.6f;
+  DebrisState before{};
+  const float normalSpeeds[] = {-0.005f, 0.005f};
+  for (int k = 0; k < 2; ++k) {
+    const float vn = normalSpeeds[k];
+    // Relative velocity in aspect space: a slide along the surface plus vn along n.
+    const float rx = 0.3f * -ny + vn * nx, ry = 0.3f * nx + vn * ny;
+    PieceState& p = before[k];
+    p.s0 = {0.4f + 0.2f * k, 0.5f, (bx + rx) / aspect, by + ry};
+    p.s1 = {0.5f, 0.0f, 0.3f, 2.0f};
+    p.s2 = {(m.mSizeMin + m.mSizeMax) * 0.5f, 12.5f, 0.0f, 1.2f};
+    p.s3 = {0.0f, 0.0f, 0.4f, 1.5f};
+  }
+  const unsigned frame = 9;
+  const FrameInputs frameIn = Inputs(1.0f / 60, 0.0f, 1.0f, 1.0f, 1.0f, true);
+  rig().SetMaterial(m);
+  rig().SetMaskField(fields.mask);
+  rig().SetPhysicsField(fields.phys);
+  rig().SetMotionField(fields.motion);
+  rig().SetEffectOutput(fields.fx);
+  const DebrisState gpu = RunOneFrame(rig(), before, frame, frameIn);
+
+  const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
+  const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
+  const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
+  const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
+  const kyxmodel::SimulationInputs in{&fx,  &mask,         &phys, &motion, true, frameIn.dt, frameIn.amount,
+                                      frameIn.inertia, kyxmodel::DebrisSeed(frame), aspect,
+                                      SimulationMaterialOf(m, frameIn)};
+  const DebrisState model = FromModel(kyxmodel::SimulateStep(ToModel(before), in));
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(normalSpeeds[k]);
+    const Rgba* g[] = {&gpu[k].s0, &gpu[k].s1, &gpu[k].s2, &gpu[k].s3};
+    const Rgba* e[] = {&model[k].s0, &model[k].s1, &model[k].s2, &model[k].s3};
+    for (int j = 0; j < 4; ++j) {
+      const float gv[] = {g[j]->r, g[j]->g, g[j]->b, g[j]->a};
+      const float ev[] = {e[j]->r, e[j]->g, e[j]->b, e[j]->a};
+      for (int ch = 0; ch < 4; ++ch)
+        EXPECT_TRUE(Close(gv[ch], ev[ch])) << "s" << j << "." << "rgba"[ch] << ": program " << gv[ch] << ", model "
+                                           << ev[ch];
+    }
+  }
+  // The bounce keeps (1 - friction) of the slide; the piece moving out keeps all of it.
+  const float slideIn = std::hypot(model[0].s0.b * aspect - bx, model[0].s0.a - by);
+  const float slideOut = std::hypot(model[1].s0.b * aspect - bx, model[1].s0.a - by);
+  EXPECT_LT(slideIn, 0.29f);
+  EXPECT_NEAR(slideOut, std::hypot(0.3f, 0.005f), 1e-3f);
+}
+
 }  // namespace
 }  // namespace kyxtest

@@ -224,6 +224,11 @@ V3 Vol3D(const LibraryScene& s, V3 col, V2 uv, double amt) {
   return Mix(col, lit, amt * Smoothstep(0.02, 0.25, rel.F.r + 0.5 * rel.F.g));
 }
 
+V4 Vol3DPM(const LibraryScene& s, V4 pm, V2 uv, double amt) {
+  const V3 v = Vol3D(s, Straight(pm), uv, amt) * pm.a;
+  return {v.x, v.y, v.z, pm.a};
+}
+
 V4 RimTube3(const LibraryScene& s, V2 uv, double width, V3 c0, V3 c1, V3 hi, double gloss, double inset,
             double lumpy, double lumpShift) {
   if (width <= 0.001) return {};

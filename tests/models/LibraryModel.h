@@ -41,6 +41,8 @@ V4 Over(V4 top, V4 under);
 
 V2 FieldGrad(const LibraryScene& s, V2 p, int channel);
 V3 Vol3D(const LibraryScene& s, V3 col, V2 uv, double amt);
+// Un-premultiplies (black at alpha 1e-4 or less), relights, re-multiplies.
+V4 Vol3DPM(const LibraryScene& s, V4 pm, V2 uv, double amt);
 // lumpShift is added to the fbm2 value of the tube's lumps; a test uses it to
 // see how far the noise's own rounding can move the result.
 V4 RimTube3(const LibraryScene& s, V2 uv, double width, V3 c0, V3 c1, V3 hi, double gloss, double inset,

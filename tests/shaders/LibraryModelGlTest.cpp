@@ -194,4 +194,138 @@ TEST_F(LibraryModelTest, FieldFunctionsMatchTheModel) {
   });
 }
 
+// Blocks six texels wide, each even along y, so that every look-up around a
+// block's centre stays inside it: three depths of the rim tube's band; a
+// falling luminance ramp with its person coverage either side of the cut-off
+// for luminance relief; then the middle of the relighting's own tube, flat
+// in blocks 5 to 7 and in 8 and 9 rising to the right by 2e-3 and 7e-4 per
+// picture width, either side of the least slope that moves the tube's tint
+// look-up inwards.
+constexpr int kGateBlocks = 10;
+constexpr double kGateSlopes[] = {2e-3, 7e-4};
+
+Grid GateBlocks() {
+  const double rimB[] = {0.5 + 0.12 * 0.995, 0.5 + 0.12 * 0.86, 0.5 + 0.12 * 0.84};
+  Grid g(6 * kGateBlocks, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6 * kGateBlocks; ++x) {
+      const int block = x / 6, i = x % 6;
+      if (block < 3)
+        g.at(x, y) = {1.0, rimB[block], rimB[block], 0.5};
+      else if (block < 5)
+        g.at(x, y) = {block == 3 ? 0.19 : 0.21, 0.5, 0.3, 0.8 - 0.1 * i};
+      else if (block < 8)
+        g.at(x, y) = {1.0, 0.57, 0.57, 0.5};
+      else
+        g.at(x, y) = {1.0, 0.57, 0.57 + kGateSlopes[block - 8] * (i - 2.5) / (6.0 * kGateBlocks), 0.5};
+    }
+  return kyxtest::FloatExact(g);
+}
+
+// The picture under the blocks: an even colour; under blocks 6 and 7 a red
+// whose alpha is 0.002 and 0.0005, either side of the least the tube takes
+// a colour from; under 8 and 9 red rising steeply to the right.
+Grid GatePicture() {
+  Grid g(6 * kGateBlocks, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6 * kGateBlocks; ++x) {
+      const int block = x / 6, i = x % 6;
+      const double a = block == 6 ? 0.002 : block == 7 ? 0.0005 : 0.8;
+      const V3 c = block == 6 || block == 7 ? V3{0.9, 0.1, 0.1}
+                   : block >= 8             ? V3{0.1 + 0.15 * i, 0.4, 0.5}
+                                            : V3{0.3, 0.6, 0.9};
+      g.at(x, y) = {c.x * a, c.y * a, c.z * a, a};
+    }
+  return kyxtest::FloatExact(g);
+}
+
+TEST_F(LibraryModelTest, RelightingGatesEitherSideOfTheirCutOffs) {
+  const Grid mask = GateBlocks(), input = GatePicture(), phys(1, 1);
+  model::LibraryScene scene{&input, {1, 1}, &mask, {1.0 / (6 * kGateBlocks), 1.0 / 4}, &phys, {96, 64}, 3.7};
+  const auto centre = [](int block) { return V2{(6 * block + 3) / (6.0 * kGateBlocks), 0.5}; };
+  const auto at = [&](int block) { return "( " + Vec2(centre(block)) + " + probeZero )"; };
+  const V3 c0{0.2, 0.3, 0.6}, c1{0.9, 0.7, 0.3}, hi{1, 1, 1}, col{0.8, 0.5, 0.2};
+  std::vector<Expectation> rows;
+
+  // Rim tube without lumps, its band depth 0.005 (just inside the band),
+  // then 0.14 and 0.16, either side of where its coverage reaches one.
+  for (int block = 0; block < 3; ++block) {
+    const V4 v = model::RimTube3(scene, centre(block), 0.5, c0, c1, hi, 0.5, 0.0, 0.0);
+    rows.push_back({"rimTube3( " + at(block) + ", 0.5, " + Vec3(c0) + ", " + Vec3(c1) + ", " + Vec3(hi) +
+                        ", 0.5, 0.0, 0.0 )",
+                    {float(v.r), float(v.g), float(v.b), float(v.a)}, 2e-4f});
+  }
+
+  // Relighting with neither rim nor shadow, so the result is the lit body
+  // alone and its error scales with alpha.
+  struct Relit {
+    int block;
+    V4 fx;
+    double relief;
+  };
+  const Relit relits[] = {
+      {3, {0.63, 0.14, 0.42, 0.7}, 1.0},                   // coverage 0.19: no luminance relief
+      {4, {0.63, 0.14, 0.42, 0.7}, 1.0},                   // coverage 0.21: luminance relief
+      {4, {0.7 * 0.0012, 0.7 * 0.0003, 0.0, 0.7}, 1.0},    // darkest colour whose hue still tints
+      {4, {0.7 * 0.0008, 0.7 * 0.0002, 0.0, 0.7}, 1.0},    // just too dark: a white sheen
+      {4, {2e-4 * 0.9, 2e-4 * 0.2, 2e-4 * 0.6, 2e-4}, 0.3},  // faint but coloured
+      {4, {5e-5 * 0.9, 5e-5 * 0.2, 5e-5 * 0.6, 5e-5}, 0.3},  // too faint to divide by
+  };
+  for (const Relit& r : relits) {
+    const V4 v = model::Make3DPM(scene, r.fx, centre(r.block), r.relief, 0.0, 0.0);
+    rows.push_back({"make3DPM( vec4( " + Vec3(r.fx.rgb()) + ", " + Literal(r.fx.a) + " ), " + at(r.block) + ", " +
+                        Literal(r.relief) + ", 0.0, 0.0 )",
+                    {float(v.r), float(v.g), float(v.b), float(v.a)}, float(1e-7 + 2e-4 * r.fx.a)});
+  }
+
+  // The tube fully covers the body in its middle; its colour comes from the
+  // effect above an alpha of a quarter and from the picture below it (block
+  // 5); from a faint picture or a default grey (6, 7); from the picture
+  // just inside the outline or right under the point (8, 9).
+  struct Tinted {
+    int block;
+    double alpha;
+  };
+  const Tinted tinted[] = {{5, 0.24}, {5, 0.26}, {6, 0.2}, {7, 0.2}, {8, 0.2}, {9, 0.2}};
+  for (const Tinted& r : tinted) {
+    const V4 fx{0.9 * r.alpha, 0.2 * r.alpha, 0.6 * r.alpha, r.alpha};
+    const auto relit = [&](double shift) {
+      return model::Make3DPM(scene, fx, centre(r.block), 0.6, 0.8, 0.0, shift);
+    };
+    const V4 v = relit(0.0);
+    float t = 0.0f;
+    for (double shift : {kHashTolerance, -kHashTolerance})
+      for (int k = 0; k < 4; ++k) t = std::max(t, float(std::abs(relit(shift)[k] - v[k])));
+    rows.push_back({"make3DPM( vec4( " + Vec3(fx.rgb()) + ", " + Literal(r.alpha) + " ), " + at(r.block) +
+                        ", 0.6, 0.8, 0.0 )",
+                    {float(v.r), float(v.g), float(v.b), float(v.a)}, 2e-4f + t});
+  }
+
+  // Relief amounts either side of the least that lights at all: the change
+  // from the plain colour, and its error, scale with the amount.
+  for (double amt : {0.002, 0.0005}) {
+    const V3 v = model::Vol3D(scene, col, centre(4), amt);
+    rows.push_back({"vec4( vol3D( " + Vec3(col) + ", " + at(4) + ", " + Literal(amt) + " ), 1.0 )",
+                    {float(v.x), float(v.y), float(v.z), 1.0f}, float(1e-6 + 2e-4 * amt)});
+  }
+  // Premultiplied relief either side of the least alpha it divides by.
+  for (double a : {2e-4, 5e-5}) {
+    const V4 pm{0.9 * a, 0.2 * a, 0.6 * a, a};
+    const V4 v = model::Vol3DPM(scene, pm, centre(4), 0.5);
+    rows.push_back({"vol3DPM( vec4( " + Vec3(pm.rgb()) + ", " + Literal(a) + " ), " + at(4) + ", 0.5 )",
+                    {float(v.r), float(v.g), float(v.b), float(v.a)}, float(1e-7 + 2e-4 * a)});
+  }
+
+  const kyxtest::GlTexture maskTexture = kyxtest::TextureOf(mask), inputTexture = kyxtest::TextureOf(input),
+                           physTexture = kyxtest::TextureOf(phys);
+  ExpectModel(rows, [&](kyxtest::GlProgram& p) {
+    maskTexture.Bind(p, "maskField", 1);
+    inputTexture.Bind(p, "inputTexture", 0);
+    physTexture.Bind(p, "physField", 5);
+    p.SetVec2("fieldTexel", float(scene.fieldTexel.x), float(scene.fieldTexel.y));
+    p.SetVec2("resolution", float(scene.resolution.x), float(scene.resolution.y));
+    p.SetFloat("time", float(scene.time));
+  });
+}
+
 }  // namespace

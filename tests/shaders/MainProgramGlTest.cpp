@@ -1,5 +1,6 @@
 // Whole assembled programs, compiled and drawn the way the host layer does.
 #include "framework/ShaderAssembly.h"
+#include "models/LibraryModel.h"
 #include "models/MoonpearlModel.h"
 #include "shaders/ShaderResources.h"
 #include "tests/shaders/GlProbe.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -134,6 +136,65 @@ class TemplateBlocksTest : public MainProgramTest {
   std::unique_ptr<GlProgram> program_;
 };
 
+// Studio 3D relights the effect's result from the person mask with relief,
+// edge and shadow in proportion to Studio_3D, from just above 0.001 on.
+TEST_F(MainProgramTest, Studio3DRelightsTheResultAboveTheLeastStrength) {
+  kyx::AssemblyFlags flags;
+  flags.make3D = true;
+  const auto program = Compile(
+      kyx::AssembleMainText("void main() { fragColor = vec4( 0.54, 0.12, 0.36, 0.6 ); }\n", flags), {"Studio_3D"});
+  ASSERT_TRUE(program->ok()) << program->log();
+  AssignMainSamplerUnits(*program);
+  constexpr int kW = 8, kH = 6;
+  // A rounded body whose outline band crosses the picture, with luminance detail.
+  model::Grid mask(8, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const double r = std::hypot(x - 3.4, 1.3 * (y - 2.6));
+      const double large = 1.0 / (1.0 + std::exp(1.4 * (r - 2.4)));
+      mask.at(x, y) = {large > 0.5 ? 1.0 : 0.1, large, large, 0.4 + 0.3 * std::sin(1.7 * x + 0.6 * y)};
+    }
+  mask = kyxtest::FloatExact(mask);
+  model::Grid input(4, 4, {0.2, 0.3, 0.1, 0.5});
+  const model::Grid phys(1, 1);
+  const model::LibraryScene scene{&input, {1, 1}, &mask, {1.0 / 8, 1.0 / 6}, &phys, {double(kW), double(kH)}, 1.3};
+  const kyxtest::GlTexture maskTexture = kyxtest::TextureOf(mask), inputTexture = kyxtest::TextureOf(input),
+                           physTexture = kyxtest::TextureOf(phys);
+  maskTexture.Bind(*program, "maskField", 1);
+  inputTexture.Bind(*program, "inputTexture", 0);
+  physTexture.Bind(*program, "physField", 5);
+  program->SetVec2("maxUV", 1.0f, 1.0f);
+  program->SetVec2("fieldTexel", 1.0f / 8, 1.0f / 6);
+  program->SetVec2("resolution", kW, kH);
+  program->SetFloat("time", 1.3f);
+  const model::V4 fx{0.54, 0.12, 0.36, 0.6};
+  // The rim's lumps come from value noise that driver and model may round
+  // apart by up to 1/64; the rest is single-precision lighting.
+  constexpr double kNoise = 1.0 / 64.0;
+  for (double strength : {0.0005, 0.002, 1.0}) {
+    program->SetFloat("Studio_3D", float(strength));
+    const FloatImage image = Draw(*program, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const model::V2 uv{(x + 0.5) / kW, (y + 0.5) / kH};
+        const auto relit = [&](double shift) {
+          return strength > 0.001
+                     ? model::Make3DPM(scene, fx, uv, 0.9 * strength, 0.6 * strength, 0.7 * strength, shift)
+                     : fx;
+        };
+        const model::V4 e = relit(0.0), up = relit(kNoise), down = relit(-kNoise);
+        const auto px = image.At(x, y);
+        for (int k = 0; k < 4; ++k) {
+          // Untouched, the effect's constant comes through as written.
+          const double tolerance = strength > 0.001
+                                       ? 2e-4 + std::max(std::abs(up[k] - e[k]), std::abs(down[k] - e[k]))
+                                       : 1e-6;
+          EXPECT_NEAR(px[k], e[k], tolerance) << "Studio_3D " << strength << " at " << x << "," << y << " " << k;
+        }
+      }
+  }
+}
+
 TEST_F(TemplateBlocksTest, GenericInertiaShiftsTheEffectAgainstTheDisplacement) {
   struct Case {
     const char* what;
@@ -149,6 +210,7 @@ TEST_F(TemplateBlocksTest, GenericInertiaShiftsTheEffectAgainstTheDisplacement) 
       {"exactly 0.02 is kept", 1.0f, -0.012f, 0.016f, 0.0f, 0, 0, -0.012f, 0.016f},
       {"a body at rest does not jitter", 1.0f, 0.001f, 0.001f, 0.0f, 0, 0, 0.0f, 0.0f},
       {"Inertia 0 does nothing", 0.0f, 0.01f, 0.0f, 0.0f, 0, 0, 0.0f, 0.0f},
+      {"the least Inertia still shifts", 0.005f, 0.02f, 0.0f, 0.0f, 0, 0, 1e-4f, 0.0f},
       {"precomputed field replaces the in-place low-pass", 1.5f, 0.05f, 0.05f, 1.0f, 0.003f, -0.004f,
        0.0045f, -0.006f},
   };
