@@ -22,7 +22,13 @@ built=$(date +%s)
 
 # A small quarantine: freed memory is still poisoned for a while, and the
 # stress tests can see resident memory level off.
-export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=4:thread_local_quarantine_size_kb=256:strict_string_checks=1"
+# kyxhost links FFmpeg's filter library and with it some thirty libraries
+# that hold thread-local storage; with that many, this compiler's leak checker
+# misreads the dynamic thread-local blocks of libraries loaded later (the
+# plugin, the GL driver) and crashes at exit ("Tracer caught signal 11").
+# Without the __tls_get_addr interception it leaves those blocks alone;
+# static TLS, stacks, globals and the heap are still scanned.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=4:thread_local_quarantine_size_kb=256:strict_string_checks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=${root}/scripts/lsan-mesa.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
