@@ -155,6 +155,23 @@ FrameInputs Inputs(float dt, float amount, float inertia, float collide, float g
 // is a few ulps of values up to ~20.
 bool Close(float gpu, float model) { return std::fabs(gpu - model) <= 3e-5f + 3e-5f * std::fabs(model); }
 
+// Counts the channels of piece i where the program and the model disagree,
+// reporting the first dozen of a test.
+void CompareStates(int i, const DebrisState& gpu, const DebrisState& model, int* mismatches) {
+  const Rgba* g[] = {&gpu[i].s0, &gpu[i].s1, &gpu[i].s2, &gpu[i].s3};
+  const Rgba* e[] = {&model[i].s0, &model[i].s1, &model[i].s2, &model[i].s3};
+  for (int k = 0; k < 4; ++k) {
+    const float gv[] = {g[k]->r, g[k]->g, g[k]->b, g[k]->a};
+    const float ev[] = {e[k]->r, e[k]->g, e[k]->b, e[k]->a};
+    for (int ch = 0; ch < 4; ++ch) {
+      if (Close(gv[ch], ev[ch])) continue;
+      if (++*mismatches <= 12)
+        ADD_FAILURE() << "piece " << i << " s" << k << "." << "rgba"[ch] << ": program " << gv[ch] << ", model "
+                      << ev[ch];
+    }
+  }
+}
+
 // A shader compiler may fold a hash argument x * c1, scaled inside the hash
 // by c2, into x * (c1 * c2); the two round differently for some x, and the
 // hash then gives another value. Which one a GPU uses is its own choice, so
@@ -213,18 +230,7 @@ TEST_F(DebrisSimulationModel, OneFrameMatchesTheModelInEveryChannel) {
       if (before[i].life() <= 0.0f && !BirthHashesAreDefinite(i, in.seed)) continue;
       ++compared;
       born += model[i].spawned() ? 1 : 0;
-      const Rgba* g[] = {&gpu[i].s0, &gpu[i].s1, &gpu[i].s2, &gpu[i].s3};
-      const Rgba* e[] = {&model[i].s0, &model[i].s1, &model[i].s2, &model[i].s3};
-      for (int k = 0; k < 4; ++k) {
-        const float gv[] = {g[k]->r, g[k]->g, g[k]->b, g[k]->a};
-        const float ev[] = {e[k]->r, e[k]->g, e[k]->b, e[k]->a};
-        for (int ch = 0; ch < 4; ++ch) {
-          if (Close(gv[ch], ev[ch])) continue;
-          if (++mismatches <= 12)
-            ADD_FAILURE() << "piece " << i << " s" << k << "." << "rgba"[ch] << ": program " << gv[ch]
-                          << ", model " << ev[ch];
-        }
-      }
+      CompareStates(i, gpu, model, &mismatches);
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(born, 3) << "the fixture exercises births";
@@ -340,18 +346,7 @@ TEST_F(DebrisSimulationModel, BirthsEitherSideOfTheDripAndSpeedCutOffs) {
         const bool drip = model[i].s0.b == 0.0f && model[i].s0.a == -0.05f;
         (drip ? drips : flung) += 1;
       }
-      const Rgba* g[] = {&gpu[i].s0, &gpu[i].s1, &gpu[i].s2, &gpu[i].s3};
-      const Rgba* e[] = {&model[i].s0, &model[i].s1, &model[i].s2, &model[i].s3};
-      for (int k = 0; k < 4; ++k) {
-        const float gv[] = {g[k]->r, g[k]->g, g[k]->b, g[k]->a};
-        const float ev[] = {e[k]->r, e[k]->g, e[k]->b, e[k]->a};
-        for (int ch = 0; ch < 4; ++ch) {
-          if (Close(gv[ch], ev[ch])) continue;
-          if (++mismatches <= 12)
-            ADD_FAILURE() << "piece " << i << " s" << k << "." << "rgba"[ch] << ": program " << gv[ch]
-                          << ", model " << ev[ch];
-        }
-      }
+      CompareStates(i, gpu, model, &mismatches);
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(drips > 0, c.births == Births::kDrips) << drips << " drips";
