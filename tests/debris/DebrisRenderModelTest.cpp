@@ -87,6 +87,19 @@ kyxmodel::RenderMaterial RenderMaterialOf(const kyx::DebrisMaterial& m) {
   return {m.mLife, m.mStretch, m.mExpand, m.mTwinkle, m.mAdditive, m.mQuant, m.mFlutA, m.mFlutW, m.mShape};
 }
 
+// Counts the channels of pixel (x, y) where the program and the model
+// disagree, reporting the first eight of a test.
+void ComparePixel(int x, int y, const Rgba& g, const kyxmodel::Vec4& e, int* mismatches) {
+  const float gv[] = {g.r, g.g, g.b, g.a};
+  const float ev[] = {e.x, e.y, e.z, e.w};
+  for (int ch = 0; ch < 4; ++ch) {
+    if (std::fabs(gv[ch] - ev[ch]) <= 1e-4f) continue;
+    if (++*mismatches <= 8)
+      ADD_FAILURE() << "pixel " << x << ", " << y << " " << "rgba"[ch] << ": program " << gv[ch] << ", model "
+                    << ev[ch];
+  }
+}
+
 using DebrisRenderModel = DebrisGlTest;
 
 TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryShape) {
@@ -123,14 +136,7 @@ TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryShape) {
         const Rgba& g = gpu.at(x, y);
         const Rgba& f = fxPicture.at(x, y);
         touched += (std::fabs(e.x - f.r) + std::fabs(e.w - f.a) > 1e-3f) ? 1 : 0;
-        const float gv[] = {g.r, g.g, g.b, g.a};
-        const float ev[] = {e.x, e.y, e.z, e.w};
-        for (int ch = 0; ch < 4; ++ch) {
-          if (std::fabs(gv[ch] - ev[ch]) <= 1e-4f) continue;
-          if (++mismatches <= 8)
-            ADD_FAILURE() << "pixel " << x << ", " << y << " " << "rgba"[ch] << ": program " << gv[ch] << ", model "
-                          << ev[ch];
-        }
+        ComparePixel(x, y, g, e, &mismatches);
       }
     }
     EXPECT_EQ(mismatches, 0);
@@ -272,14 +278,7 @@ TEST_F(DebrisRenderModel, PiecesEitherSideOfEachShapeCutOffMatchTheModel) {
         const kyxmodel::Vec4 e = ShadeDebrisPixel((x + 0.5f) / kW, (y + 0.5f) / kH, in);
         const Rgba& g = gpu.at(x, y);
         touched += e.w > 1e-3f ? 1 : 0;
-        const float gv[] = {g.r, g.g, g.b, g.a};
-        const float ev[] = {e.x, e.y, e.z, e.w};
-        for (int ch = 0; ch < 4; ++ch) {
-          if (std::fabs(gv[ch] - ev[ch]) <= 1e-4f) continue;
-          if (++mismatches <= 8)
-            ADD_FAILURE() << "pixel " << x << ", " << y << " " << "rgba"[ch] << ": program " << gv[ch] << ", model "
-                          << ev[ch];
-        }
+        ComparePixel(x, y, g, e, &mismatches);
       }
     }
     EXPECT_EQ(mismatches, 0);

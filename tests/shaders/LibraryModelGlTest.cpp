@@ -56,6 +56,21 @@ void ExpectModel(const std::vector<Expectation>& rows, const std::function<void(
       EXPECT_NEAR(values[i][k], rows[i].expected[k], rows[i].tolerance) << rows[i].expression << " component " << k;
 }
 
+// As ExpectModel, with the scene's pictures and sizes bound as the library's
+// textures and uniforms.
+void ExpectModelOver(const model::LibraryScene& scene, const std::vector<Expectation>& rows) {
+  const kyxtest::GlTexture maskTexture = kyxtest::TextureOf(*scene.mask),
+                           inputTexture = kyxtest::TextureOf(*scene.input), physTexture = kyxtest::TextureOf(*scene.phys);
+  ExpectModel(rows, [&](kyxtest::GlProgram& p) {
+    maskTexture.Bind(p, "maskField", 1);
+    inputTexture.Bind(p, "inputTexture", 0);
+    physTexture.Bind(p, "physField", 5);
+    p.SetVec2("fieldTexel", float(scene.fieldTexel.x), float(scene.fieldTexel.y));
+    p.SetVec2("resolution", float(scene.resolution.x), float(scene.resolution.y));
+    p.SetFloat("time", float(scene.time));
+  });
+}
+
 // The last fract() of a hash takes a product of up to about 2 x 10^4, where
 // floats lie 1/512 apart, and driver and processor may round a few of the
 // steps before it differently. A changed constant or component order moves a
@@ -182,16 +197,7 @@ TEST_F(LibraryModelTest, FieldFunctionsMatchTheModel) {
                       {float(v.r), float(v.g), float(v.b), float(v.a)}, tolerance(relit)});
     }
   }
-  const kyxtest::GlTexture maskTexture = kyxtest::TextureOf(mask), inputTexture = kyxtest::TextureOf(input),
-                           physTexture = kyxtest::TextureOf(phys);
-  ExpectModel(rows, [&](kyxtest::GlProgram& p) {
-    maskTexture.Bind(p, "maskField", 1);
-    inputTexture.Bind(p, "inputTexture", 0);
-    physTexture.Bind(p, "physField", 5);
-    p.SetVec2("fieldTexel", float(scene.fieldTexel.x), float(scene.fieldTexel.y));
-    p.SetVec2("resolution", float(scene.resolution.x), float(scene.resolution.y));
-    p.SetFloat("time", float(scene.time));
-  });
+  ExpectModelOver(scene, rows);
 }
 
 // Blocks six texels wide, each even along y, so that every look-up around a
@@ -316,16 +322,7 @@ TEST_F(LibraryModelTest, RelightingGatesEitherSideOfTheirCutOffs) {
                     {float(v.r), float(v.g), float(v.b), float(v.a)}, float(1e-7 + 2e-4 * a)});
   }
 
-  const kyxtest::GlTexture maskTexture = kyxtest::TextureOf(mask), inputTexture = kyxtest::TextureOf(input),
-                           physTexture = kyxtest::TextureOf(phys);
-  ExpectModel(rows, [&](kyxtest::GlProgram& p) {
-    maskTexture.Bind(p, "maskField", 1);
-    inputTexture.Bind(p, "inputTexture", 0);
-    physTexture.Bind(p, "physField", 5);
-    p.SetVec2("fieldTexel", float(scene.fieldTexel.x), float(scene.fieldTexel.y));
-    p.SetVec2("resolution", float(scene.resolution.x), float(scene.resolution.y));
-    p.SetFloat("time", float(scene.time));
-  });
+  ExpectModelOver(scene, rows);
 }
 
 }  // namespace
