@@ -17,19 +17,9 @@ started=$(date +%s)
 step() { echo "== macos $1: $(( $(date +%s) - started )) s"; started=$(date +%s); }
 
 packages=(cmake make clang lld llvm python3 libgl-dev libegl-dev libcli11-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
 # npm from Debian unless the machine already has one of its own.
-command -v npm >/dev/null || missing+=(nodejs npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}" ||
-    { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends "${missing[@]}"; }
-fi
+command -v npm >/dev/null || packages+=(nodejs npm)
+scripts/apt-install-missing.sh --no-install-recommends "${packages[@]}"
 [ "${1:-}" = "--install-only" ] && exit 0
 step "packages"
 

@@ -32,15 +32,7 @@ report_times() {
 }
 
 install_packages() {
-  local packages=(python3 clang lld llvm) missing=() p sudo=""
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}" ||
-    { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends "${missing[@]}"; }
+  scripts/apt-install-missing.sh --no-install-recommends python3 clang lld llvm
 }
 
 # The macOS 11 libSystem stub the build linked against: KYX_MACOS_LIBSYSTEM_TBD,
