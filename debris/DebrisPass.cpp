@@ -4,7 +4,7 @@
 
 #include "debris/DebrisPasses.h"
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 #include "instrumentation/PassDetail.h"
 
 namespace kyx {

@@ -2,7 +2,7 @@
 
 #include "debris/DebrisPasses.h"
 #include "instrumentation/PassDetail.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

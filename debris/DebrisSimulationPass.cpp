@@ -1,5 +1,5 @@
 #include "debris/DebrisPasses.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

@@ -5,8 +5,8 @@
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
-#include "framework/FrameSizes.h"
-#include "framework/RenderTargetPool.h"
+#include "core/FrameSizes.h"
+#include "core/RenderTargetPool.h"
 
 namespace kyx {
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "ffgl/ffglex/FFGLShader.h"
-#include "framework/DualTarget.h"
-#include "framework/FrameSizes.h"
-#include "framework/TargetPair.h"
+#include "core/DualTarget.h"
+#include "core/FrameSizes.h"
+#include "core/TargetPair.h"
 
 namespace kyx {
 

@@ -1,5 +1,5 @@
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 #include "instrumentation/PassDetail.h"
 
 namespace kyx {

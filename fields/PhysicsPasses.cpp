@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 #include "instrumentation/PassDetail.h"
 
 namespace kyx {

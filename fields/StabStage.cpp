@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

@@ -6,8 +6,8 @@
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
-#include "framework/FrameSizes.h"
-#include "framework/TargetPair.h"
+#include "core/FrameSizes.h"
+#include "core/TargetPair.h"
 
 namespace kyx {
 

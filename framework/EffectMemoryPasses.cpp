@@ -1,7 +1,7 @@
 // Effect memory as the main program sees it, and its release in Clean.
 #include "framework/FXBase.h"
-#include "framework/MemorySizes.h"
-#include "framework/PassHelpers.h"
+#include "memory/MemorySizes.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 namespace {

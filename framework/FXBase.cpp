@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 
 namespace kyx {

@@ -10,9 +10,10 @@
 #include "ffgl/ffglqs/Plugin.h"
 #include "fields/FieldState.h"
 #include "framework/EffectMemory.h"
-#include "framework/FrameSizes.h"
+#include "core/FrameSizes.h"
 #include "framework/ScaledOutput.h"
-#include "host/FrameClock.h"
+#include "ffgl/ffglqs/FrameClock.h"
+#include "core/BarCounter.h"
 #include "instrumentation/PerfLog.h"
 
 namespace kyx {

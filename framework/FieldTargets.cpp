@@ -1,7 +1,7 @@
 #include "ffgl/GlApi.h"
 
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

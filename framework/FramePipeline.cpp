@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 #include "instrumentation/PassDetail.h"
 #include "instrumentation/PassTimer.h"
 

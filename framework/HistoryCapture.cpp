@@ -1,7 +1,7 @@
 // Stage "hist": copies of the frame input kept for the effect as echo frames.
 #include "framework/FXBase.h"
-#include "framework/MemorySizes.h"
-#include "framework/PassHelpers.h"
+#include "memory/MemorySizes.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 namespace {

@@ -1,5 +1,5 @@
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

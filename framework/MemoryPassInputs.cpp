@@ -1,7 +1,7 @@
 // What the pre-pass and state programs see besides their own memory: the
 // standard uniforms and the parameters, the frame input and the analysis fields.
 #include "framework/FXBase.h"
-#include "framework/PassHelpers.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

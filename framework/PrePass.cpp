@@ -1,8 +1,8 @@
 // Stage "pre": the effect's fxPre drawn once per frame into a smaller float
 // target that the main and state programs sample.
 #include "framework/FXBase.h"
-#include "framework/MemorySizes.h"
-#include "framework/PassHelpers.h"
+#include "memory/MemorySizes.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 

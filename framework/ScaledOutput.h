@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ffgl/ffglex/FFGLShader.h"
-#include "framework/FrameSizes.h"
-#include "framework/RenderTargetPool.h"
+#include "core/FrameSizes.h"
+#include "core/RenderTargetPool.h"
 
 namespace kyx {
 

@@ -1,8 +1,8 @@
 // Stage "state": the effect's fxState run one or more times per frame on a
 // float target pair, each pass reading the result of the one before.
 #include "framework/FXBase.h"
-#include "framework/MemorySizes.h"
-#include "framework/PassHelpers.h"
+#include "memory/MemorySizes.h"
+#include "core/PassHelpers.h"
 
 namespace kyx {
 namespace {

@@ -11,7 +11,7 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "ffgl/ffglqs/Param.h"
-#include "host/FrameClock.h"
+#include "ffgl/ffglqs/FrameClock.h"
 
 namespace ffglqs {
 

@@ -1,6 +1,6 @@
 #include "GlObjects.h"
 
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 
 namespace kyxtest {

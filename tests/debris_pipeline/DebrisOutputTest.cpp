@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "debris_pipeline/DebrisPipelineRig.h"
-#include "framework/RenderTargetPool.h"
+#include "core/RenderTargetPool.h"
 
 namespace {
 

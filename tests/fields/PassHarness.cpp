@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 #include "tools/kyxhost/lib/GlContext.h"
 

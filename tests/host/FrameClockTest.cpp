@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/FrameClock.h"
+#include "ffgl/ffglqs/FrameClock.h"
+#include "core/BarCounter.h"
 
 namespace {
 

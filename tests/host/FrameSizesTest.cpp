@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "framework/FrameSizes.h"
+#include "core/FrameSizes.h"
 
 namespace {
 

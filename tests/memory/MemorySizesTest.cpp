@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "framework/MemorySizes.h"
+#include "memory/MemorySizes.h"
 
 namespace {
 

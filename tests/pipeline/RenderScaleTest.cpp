@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/RenderTargetPool.h"
+#include "core/RenderTargetPool.h"
 #include "pipeline/PipelineRig.h"
 
 namespace {

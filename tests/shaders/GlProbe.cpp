@@ -2,8 +2,8 @@
 
 #include "tests/shaders/GlProbe.h"
 
-#include "framework/ShaderAssembly.h"
-#include "framework/SourceHardening.h"
+#include "core/ShaderAssembly.h"
+#include "core/SourceHardening.h"
 #include "shaders/ShaderResources.h"
 #include "tools/kyxhost/lib/GlContext.h"
 

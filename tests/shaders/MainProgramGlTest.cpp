@@ -1,5 +1,5 @@
 // Whole assembled programs, compiled and drawn the way the host layer does.
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 #include "models/LibraryModel.h"
 #include "models/MoonpearlModel.h"
 #include "shaders/ShaderResources.h"

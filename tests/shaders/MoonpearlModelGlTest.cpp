@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 #include "models/MoonpearlModel.h"
 #include "shaders/ShaderResources.h"
 #include "tests/shaders/GlProbe.h"

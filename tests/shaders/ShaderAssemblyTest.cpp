@@ -1,6 +1,6 @@
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 
-#include "framework/SourceHardening.h"
+#include "core/SourceHardening.h"
 #include "shaders/ShaderResources.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
 #include "fields/FieldState.h"
 #include "framework/FXBase.h"
-#include "framework/ShaderAssembly.h"
+#include "core/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
 #include "tests/support/ScratchFolderTest.h"
 

@@ -1,4 +1,4 @@
-#include "framework/RenderTargetPool.h"
+#include "core/RenderTargetPool.h"
 
 #include <list>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "framework/FrameSizes.h"
+#include "core/FrameSizes.h"
 
 #include <algorithm>
 #include <cmath>

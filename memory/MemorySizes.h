@@ -3,7 +3,7 @@
 // clocks that decide when history refills and state restarts.
 #pragma once
 
-#include "framework/FrameSizes.h"
+#include "core/FrameSizes.h"
 
 namespace kyx {
 

@@ -1,4 +1,4 @@
-#include "framework/DualTarget.h"
+#include "core/DualTarget.h"
 
 namespace kyx {
 

@@ -1,4 +1,4 @@
-#include "framework/MemorySizes.h"
+#include "memory/MemorySizes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/SourceHardening.h"
+#include "core/SourceHardening.h"
 
 namespace kyx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
-#include "framework/FrameSizes.h"
+#include "core/FrameSizes.h"
 
 namespace kyx {
 
