@@ -16,13 +16,14 @@ extern "C" {
 
 #include "tests/media/MediaTestDirectory.h"
 #include "tests/media/TestClip.h"
-#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/lib/PngIo.h"
 
 namespace {
 
 using kyxhost::Image;
 using kyxhost::InputSource;
+using kyxhost::OpenInputSource;
 using kyxhost_test::ClipFacts;
 using kyxhost_test::ClipRecipe;
 using kyxhost_test::ProcessResult;
@@ -152,7 +153,7 @@ TEST_F(InputPicturesTest, PicturesAreShownAsTheStreamDescribesThem) {
     std::string error;
     kyxhost::InputOptions options;
     options.squarePixels = c.squarePixels;
-    std::unique_ptr<InputSource> input = InputSource::Open(path, &error, options);
+    std::unique_ptr<InputSource> input = OpenInputSource(path, &error, options);
     ASSERT_TRUE(input) << error;
     EXPECT_EQ(input->NaturalWidth(), c.width);
     EXPECT_EQ(input->NaturalHeight(), c.height);
@@ -177,7 +178,7 @@ TEST_F(InputPicturesTest, ResamplingToSquarePixelsStretchesThePictureAcross) {
   // edge between the halves, at stored column 24, is shown at column 32.
   const std::string path = WriteQuadrantClip("wide.mov", 48, 36, [](ClipRecipe& r) { r.pixelAspect = {4, 3}; });
   std::string error;
-  std::unique_ptr<InputSource> input = InputSource::Open(path, &error);
+  std::unique_ptr<InputSource> input = OpenInputSource(path, &error);
   ASSERT_TRUE(input) << error;
   Decoded d = DecodeAll(*input);
   ASSERT_FALSE(d.pictures.empty()) << d.error;
@@ -222,7 +223,7 @@ TEST_F(InputPicturesTest, OfTwoVideoStreamsTheOneFfmpegWouldPlayIsUsed) {
     recipe.defaultStream = c.defaultStream;
     std::string error;
     ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("two.mov"), recipe, &error)) << error;
-    std::unique_ptr<InputSource> input = InputSource::Open(Path("two.mov"), &error);
+    std::unique_ptr<InputSource> input = OpenInputSource(Path("two.mov"), &error);
     ASSERT_TRUE(input) << error;
     Decoded d = DecodeAll(*input);
     ASSERT_EQ(d.pictures.size(), 3u) << d.error;
@@ -295,7 +296,7 @@ TEST_F(InputPicturesTest, InterlacedPicturesLoseTheirComb) {
     c.change(recipe);
     std::string error;
     ASSERT_TRUE(kyxhost_test::WriteTestClip(Path(c.file), recipe, &error)) << error;
-    std::unique_ptr<InputSource> input = InputSource::Open(Path(c.file), &error);
+    std::unique_ptr<InputSource> input = OpenInputSource(Path(c.file), &error);
     ASSERT_TRUE(input) << error;
     Decoded d = DecodeAll(*input);
     EXPECT_EQ(d.last, InputSource::Status::kEnd) << d.error;
@@ -325,13 +326,13 @@ TEST_F(InputPicturesTest, AFileCutShortEndsWithAWarningAfterWhatCouldBeRead) {
   std::filesystem::copy_file(Path("whole.mov"), Path("cut.mov"));
   std::filesystem::resize_file(Path("cut.mov"), std::filesystem::file_size(Path("whole.mov")) / 2);
 
-  std::unique_ptr<InputSource> whole = InputSource::Open(Path("whole.mov"), &error);
+  std::unique_ptr<InputSource> whole = OpenInputSource(Path("whole.mov"), &error);
   ASSERT_TRUE(whole) << error;
   Decoded all = DecodeAll(*whole);
   EXPECT_EQ(all.pictures.size(), 40u);
   EXPECT_EQ(Joined(whole->Notes()), "");
 
-  std::unique_ptr<InputSource> cut = InputSource::Open(Path("cut.mov"), &error);
+  std::unique_ptr<InputSource> cut = OpenInputSource(Path("cut.mov"), &error);
   ASSERT_TRUE(cut) << error;
   EXPECT_EQ(cut->FrameCount(), 40);  // as declared
   Decoded d = DecodeAll(*cut);
@@ -356,7 +357,7 @@ TEST_F(InputPicturesTest, ALengthEstimatedFromAVariableRateIsNoCauseForWarning) 
   recipe.millis = {0, 40, 50, 130, 900};
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mkv"), recipe, &error)) << error;
-  std::unique_ptr<InputSource> input = InputSource::Open(Path("vfr.mkv"), &error);
+  std::unique_ptr<InputSource> input = OpenInputSource(Path("vfr.mkv"), &error);
   ASSERT_TRUE(input) << error;
   Decoded d = DecodeAll(*input);
   EXPECT_EQ(d.pictures.size(), 5u);
@@ -367,7 +368,7 @@ TEST_F(InputPicturesTest, AStillPictureRepeatsWithoutEndLikeAPng) {
   const Image quadrants = Quadrants(40, 30);
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestPicture(Path("photo.jpg"), quadrants, "mjpeg", "yuvj420p", &error)) << error;
-  std::unique_ptr<InputSource> input = InputSource::Open(Path("photo.jpg"), &error);
+  std::unique_ptr<InputSource> input = OpenInputSource(Path("photo.jpg"), &error);
   ASSERT_TRUE(input) << error;
   EXPECT_EQ(input->FrameCount(), -1);  // no end of its own
   EXPECT_FALSE(input->FrameRate().Valid());  // runs at --fps

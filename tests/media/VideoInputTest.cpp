@@ -6,13 +6,14 @@
 
 #include "tests/media/MediaTestDirectory.h"
 #include "tests/media/TestClip.h"
-#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/media/MediaIo.h"
 
 namespace {
 
 using kyxhost::Image;
 using kyxhost::InputSource;
+using kyxhost::OpenInputSource;
 using kyxhost_test::ClipRecipe;
 
 class VideoInputTest : public kyxhost_test::MediaTest {};
@@ -43,7 +44,7 @@ TEST_F(VideoInputTest, DecodesEveryPictureBottomUpAndPremultiplied) {
   recipe.frames = 6;
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), recipe, &error)) << error;
-  std::unique_ptr<InputSource> input = InputSource::Open(Path("clip.mov"), &error);
+  std::unique_ptr<InputSource> input = OpenInputSource(Path("clip.mov"), &error);
   ASSERT_TRUE(input) << error;
   EXPECT_EQ(input->NaturalWidth(), recipe.width);
   EXPECT_EQ(input->NaturalHeight(), recipe.height);
@@ -71,7 +72,7 @@ TEST_F(VideoInputTest, VariableFrameTimesComeFromTheTimestamps) {
   recipe.millis = {0, 40, 50, 130, 300};
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
-  std::unique_ptr<InputSource> input = InputSource::Open(Path("vfr.mov"), &error);
+  std::unique_ptr<InputSource> input = OpenInputSource(Path("vfr.mov"), &error);
   ASSERT_TRUE(input) << error;
   EXPECT_EQ(input->AudioFile(), "");
   Decoded d = DecodeAll(*input);
@@ -90,7 +91,7 @@ TEST_F(VideoInputTest, OpaqueVideosAreOpaque) {
       Kyxhost("render '" KYXHOST_FIXTURE_PLUGIN "' --input " + Quoted("clip.mov") + " --codec h264 --flatten --out " +
               Quoted("out/flat.mp4"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::unique_ptr<InputSource> input = InputSource::Open(Path("out/flat.mp4"), &error);
+  std::unique_ptr<InputSource> input = OpenInputSource(Path("out/flat.mp4"), &error);
   ASSERT_TRUE(input) << error;
   EXPECT_FALSE(input->HasAlpha());
   Decoded d = DecodeAll(*input);

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <thread>
 
-#include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
-#include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/commands/Notes.h"
+#include "tools/kyxhost/commands/OpenFrameSink.h"
+#include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/lib/Environment.h"
@@ -112,7 +112,7 @@ int RunClipBench(const BenchOptions& options) {
   std::string error;
   if (options.frames <= 0 || options.warmup < 0 || options.rounds <= 0)
     return Fail(2, "--frames and --rounds must be > 0 and --warmup >= 0");
-  std::unique_ptr<InputSource> held = InputSource::Open(options.input, &error);
+  std::unique_ptr<InputSource> held = OpenInputSource(options.input, &error);
   if (!held) return Fail(2, error);
   const int width = options.width > 0 ? options.width : held->NaturalWidth();
   const int height = options.height > 0 ? options.height : held->NaturalHeight();
@@ -179,7 +179,7 @@ int RunClipBench(const BenchOptions& options) {
   // one encoder through every round, as in a render. Between rounds their
   // threads are let finish what they have started; that processor time is
   // counted to the whole path, and none of it runs into the effect's rounds.
-  std::unique_ptr<InputSource> video = InputSource::Open(options.input, &error);
+  std::unique_ptr<InputSource> video = OpenInputSource(options.input, &error);
   if (!video) return Fail(2, error);
   ScratchFile scratch{std::filesystem::temp_directory_path() /
                       ("kyxhost-bench-" + std::to_string(Clock::now().time_since_epoch().count()) + ".mov")};

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/kyxhost/commands/FrameSink.h"
+#include "tools/kyxhost/commands/OpenFrameSink.h"
 #include "tools/kyxhost/commands/PngFolderSink.h"
 #include "tools/kyxhost/lib/Files.h"
 

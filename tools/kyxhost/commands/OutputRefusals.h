@@ -6,7 +6,7 @@
 
 namespace kyxhost {
 
-// Empty when `out` may be written for `input` (as InputSource::Open takes
+// Empty when `out` may be written for `input` (as OpenInputSource takes
 // it); otherwise the reason, one line. The input is the same file by any
 // path: symbolic and hard links count.
 std::string RefuseOutput(const std::string& input, const std::string& out);

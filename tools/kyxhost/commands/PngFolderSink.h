@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/kyxhost/commands/FrameSink.h"
+#include "tools/kyxhost/lib/FrameSink.h"
 
 namespace kyxhost {
 

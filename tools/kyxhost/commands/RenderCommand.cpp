@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/kyxhost/commands/FrameSink.h"
 #include "tools/kyxhost/commands/HostBeat.h"
-#include "tools/kyxhost/commands/InputSource.h"
 #include "tools/kyxhost/commands/Notes.h"
+#include "tools/kyxhost/commands/OpenFrameSink.h"
+#include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/commands/OutputRefusals.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
@@ -58,7 +58,7 @@ int RunRenderCommand(const RenderOptions& options) {
   int width = options.width, height = options.height;
   InputOptions prepare;
   prepare.squarePixels = width <= 0 || height <= 0;  // a given --size stretches the picture anyway
-  std::unique_ptr<InputSource> input = InputSource::Open(options.input, &error, prepare);
+  std::unique_ptr<InputSource> input = OpenInputSource(options.input, &error, prepare);
   if (!input) return Fail(2, error);
   if (width <= 0 || height <= 0) {
     width = input->NaturalWidth() > 0 ? input->NaturalWidth() : 640;

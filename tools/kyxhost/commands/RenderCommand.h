@@ -13,7 +13,7 @@ struct RenderOptions {
   int height = 0;
   int frames = -1;    // -1: a video's whole length, 60 for other inputs; 0 is refused
   double fps = 60.0;  // the host clock of inputs without their own timestamps
-  std::string input;  // see InputSource::Open
+  std::string input;  // see OpenInputSource
   std::vector<std::string> parameters;  // Name=Value or Name=V0@T0,V1@T1,... (media seconds)
   std::string out = "out";  // FILE.mov|.mp4|.mkv, or a folder of PNG frames
   std::string codec;        // empty: the container's default

@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "tools/kyxhost/commands/OpenInputSource.h"
+
 namespace kyxhost {
 
 std::unique_ptr<LiveInput> LiveInput::Open(const std::string& where, std::string* error) {
-  std::unique_ptr<InputSource> source = InputSource::Open(where, error);
+  std::unique_ptr<InputSource> source = OpenInputSource(where, error);
   if (!source) return nullptr;
   return std::unique_ptr<LiveInput>(new LiveInput(where, std::move(source)));
 }
@@ -51,7 +53,7 @@ bool LiveInput::NextVideoPicture(double clipSeconds, std::string* error) {
       return true;
     }
     // The end: the clip starts over right after its last picture.
-    std::unique_ptr<InputSource> again = InputSource::Open(where_, error);
+    std::unique_ptr<InputSource> again = OpenInputSource(where_, error);
     if (!again) return false;
     source_ = std::move(again);
     clipOrigin_ += pendingAt_ + (source_->FrameRate().Valid() ? 1.0 / source_->FrameRate().Value() : 0.0);

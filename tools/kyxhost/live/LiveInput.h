@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/lib/InputSource.h"
 #include "tools/kyxhost/lib/Image.h"
 
 namespace kyxhost {
 
 class LiveInput {
  public:
-  // As InputSource::Open; null with *error set.
+  // As OpenInputSource; null with *error set.
   static std::unique_ptr<LiveInput> Open(const std::string& where, std::string* error);
 
   int NaturalWidth() const { return source_->NaturalWidth(); }

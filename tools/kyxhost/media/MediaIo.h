@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/kyxhost/commands/FrameSink.h"
-#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/lib/FrameSink.h"
+#include "tools/kyxhost/lib/InputSource.h"
 
 namespace kyxhost {
 

@@ -1,4 +1,4 @@
-#include "tools/kyxhost/commands/InputSource.h"
+#include "tools/kyxhost/commands/OpenInputSource.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,8 +72,8 @@ class PngInput final : public InputSource {
 
 }  // namespace
 
-std::unique_ptr<InputSource> InputSource::Open(const std::string& where, std::string* error,
-                                               const InputOptions& options) {
+std::unique_ptr<InputSource> OpenInputSource(const std::string& where, std::string* error,
+                                             const InputOptions& options) {
   if (where.empty() || where == "performer") return std::make_unique<PerformerInput>();
   if (where == "camera") return OpenCameraInput("", error);
   if (where.rfind("camera:", 0) == 0) return OpenCameraInput(where.substr(7), error);

@@ -1,10 +1,10 @@
-// Where a command takes its input pictures from: the built-in performer, one
-// PNG file, a directory of PNG files played as a looped sequence in file-name
-// order, a video file or a camera. Pictures come out premultiplied with rows
-// bottom-up (Image.h), as a host hands them to a plugin.
+// A source of input pictures: the built-in performer, one PNG file, a
+// directory of PNG files played as a looped sequence in file-name order, a
+// video file or a camera (OpenInputSource picks one). Pictures come out
+// premultiplied with rows bottom-up (Image.h), as a host hands them to a
+// plugin.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +32,6 @@ class InputSource {
   enum class Status { kFrame, kEnd, kError };
 
   virtual ~InputSource() = default;
-
-  // `where`: empty or "performer"; a directory of PNG files; "camera" or
-  // "camera:DEVICE"; or a file, read as a PNG when its content is one and as
-  // a video otherwise. Null with *error set (one line) when it cannot be read.
-  // A single still picture, whatever its format, has no end of its own.
-  static std::unique_ptr<InputSource> Open(const std::string& where, std::string* error,
-                                           const InputOptions& options = {});
 
   // The size pictures come in, as they are shown (upright, square pixels);
   // 0 for the performer, which draws at any size.

@@ -1,4 +1,4 @@
-#include "tools/kyxhost/commands/FrameSink.h"
+#include "tools/kyxhost/commands/OpenFrameSink.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,32 +1,15 @@
-// Where a command puts the frames a plugin made: PNG files in a folder or a
-// video clip. Frames go in premultiplied with rows bottom-up (Image.h).
+// Picks where a command puts its frames from what the user named: a folder of
+// PNG frames here, a clip through media/.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/kyxhost/commands/InputSource.h"
-#include "tools/kyxhost/lib/Image.h"
+#include "tools/kyxhost/lib/FrameSink.h"
+#include "tools/kyxhost/lib/InputSource.h"
 
 namespace kyxhost {
-
-class FrameSink {
- public:
-  // A sink that is destroyed before Finish succeeded leaves nothing under
-  // its final name.
-  virtual ~FrameSink() = default;
-
-  // Takes the picture shown `fromStart` seconds after the first frame. The
-  // sink may swap buffers with *picture instead of copying it; *picture is
-  // then some other picture of any size. False with *error set (one line)
-  // when the frame cannot be written.
-  virtual bool Write(Image* picture, double fromStart, std::string* error) = 0;
-  // Completes the output; false with *error set when it cannot be.
-  virtual bool Finish(std::string* error) = 0;
-  // For the summary line: what was written, e.g. "out/clip.mov (hap_alpha, 25 fps, audio copied)".
-  virtual std::string Description() const = 0;
-};
 
 // What `kyxhost render --out` asks for. A path ending in .mov, .mp4 or .mkv
 // names a clip; anything else a folder of PNG frames, made if missing.
