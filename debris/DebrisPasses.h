@@ -1,4 +1,4 @@
-// The three passes of a debris frame, run by FXBase::RenderDebris after the
+// The three passes of a debris frame, run by the debris stage after the
 // main pass has drawn into debrisTarget: the four simulation stages, the atlas
 // capture and the composite into the host framebuffer.
 #pragma once

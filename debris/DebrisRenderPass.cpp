@@ -3,6 +3,7 @@
 #include "debris/DebrisPasses.h"
 #include "instrumentation/PassDetail.h"
 #include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
 
 namespace kyx {
 
@@ -19,10 +20,10 @@ void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffg
   ViewportTo(atlas);
   ffglex::ScopedFBOBinding target(atlas.GetGLID());
   ffglex::ScopedShaderBinding binding(program.GetGLID());
-  BindUnit(program, "fxTex", 0, debris.debrisTarget.Target()->GetTextureId());
-  BindUnit(program, "prevAtlas", 1, debris.debrisAtlas[current].GetTextureId());
-  BindUnit(program, "s0Tex", 2, debris.debrisState[next][0].GetTextureId());
-  BindUnit(program, "s2Tex", 3, debris.debrisState[next][2].GetTextureId());
+  BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "prevAtlas", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
+  BindUnit(program, "s0Tex", units::Pass(2), debris.debrisState[next][0].GetTextureId());
+  BindUnit(program, "s2Tex", units::Pass(3), debris.debrisState[next][2].GetTextureId());
   glActiveTexture(GL_TEXTURE1);
   program.Set("aspect", frame.aspect);
   quad.Draw();
@@ -38,7 +39,7 @@ void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex
   ffglex::ScopedFBOBinding target(debris.reachList.GetGLID());
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   for (int plane = 0; plane < kDebrisPlanes; ++plane)
-    BindUnit(program, kPlaneSamplers[plane], static_cast<GLuint>(plane), debris.debrisState[current][plane].GetTextureId());
+    BindUnit(program, kPlaneSamplers[plane], units::Pass(plane), debris.debrisState[current][plane].GetTextureId());
   glActiveTexture(GL_TEXTURE1);
   program.Set("lastDt", frame.dt);
   program.Set("aspect", frame.aspect);
@@ -56,14 +57,14 @@ void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ff
   const int current = debris.debrisIndex;
 
   ffglex::ScopedShaderBinding binding(program.GetGLID());
-  BindUnit(program, "fxTex", 0, debris.debrisTarget.Target()->GetTextureId());
-  BindUnit(program, "atlasTex", 1, debris.debrisAtlas[current].GetTextureId());
-  BindUnit(program, "s0Tex", 2, debris.debrisState[current][0].GetTextureId());
-  BindUnit(program, "s1Tex", 3, debris.debrisState[current][1].GetTextureId());
-  BindUnit(program, "s2Tex", 4, debris.debrisState[current][2].GetTextureId());
-  BindUnit(program, "s3Tex", 5, debris.debrisState[current][3].GetTextureId());
+  BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "atlasTex", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
+  BindUnit(program, "s0Tex", units::Pass(2), debris.debrisState[current][0].GetTextureId());
+  BindUnit(program, "s1Tex", units::Pass(3), debris.debrisState[current][1].GetTextureId());
+  BindUnit(program, "s2Tex", units::Pass(4), debris.debrisState[current][2].GetTextureId());
+  BindUnit(program, "s3Tex", units::Pass(5), debris.debrisState[current][3].GetTextureId());
   const bool listed = debris.reachList.Exists();
-  BindUnit(program, "reachTex", 6, listed ? debris.reachList.GetTextureId() : 0);
+  BindUnit(program, "reachTex", units::Pass(6), listed ? debris.reachList.GetTextureId() : 0);
   glActiveTexture(GL_TEXTURE1);
   program.Set("useReach", listed ? 1.0f : 0.0f);
   program.Set("viewSize", frame.viewWidth, frame.viewHeight);

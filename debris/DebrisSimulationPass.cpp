@@ -1,5 +1,6 @@
 #include "debris/DebrisPasses.h"
 #include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
 
 namespace kyx {
 
@@ -11,14 +12,14 @@ void RunDebrisSimulation(DebrisState& debris, const DebrisFrame& frame, const ff
 
   glViewport(0, 0, kDebrisPieces, 1);
   ffglex::ScopedShaderBinding binding(program.GetGLID());
-  BindUnit(program, "fxTex", 0, debris.debrisTarget.Target()->GetTextureId());
-  BindUnit(program, "s0Tex", 1, debris.debrisState[current][0].GetTextureId());
-  BindUnit(program, "s1Tex", 2, debris.debrisState[current][1].GetTextureId());
-  BindUnit(program, "s2Tex", 3, debris.debrisState[current][2].GetTextureId());
-  BindUnit(program, "physTex", 4, frame.physicsField);
-  BindUnit(program, "fieldTex", 5, frame.maskField);
-  BindUnit(program, "motionTex", 6, frame.motionField);
-  BindUnit(program, "s3Tex", 7, debris.debrisState[current][3].GetTextureId());
+  BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "s0Tex", units::Pass(1), debris.debrisState[current][0].GetTextureId());
+  BindUnit(program, "s1Tex", units::Pass(2), debris.debrisState[current][1].GetTextureId());
+  BindUnit(program, "s2Tex", units::Pass(3), debris.debrisState[current][2].GetTextureId());
+  BindUnit(program, "physTex", units::Pass(4), frame.physicsField);
+  BindUnit(program, "fieldTex", units::Pass(5), frame.maskField);
+  BindUnit(program, "motionTex", units::Pass(6), frame.motionField);
+  BindUnit(program, "s3Tex", units::Pass(7), debris.debrisState[current][3].GetTextureId());
   glActiveTexture(GL_TEXTURE1);
 
   program.Set("useMotion", frame.useMotion ? 1.0f : 0.0f);

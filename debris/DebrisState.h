@@ -1,4 +1,4 @@
-// The debris pieces' GPU state and programs, kept per effect object.
+// The debris pieces' GPU state and programs, kept by the debris stage.
 #pragma once
 
 #include <cstdint>
@@ -23,20 +23,6 @@ inline constexpr const char* kDebrisShapeDefines[kDebrisShapes] = {
     "#define FX_DEBRIS_SHAPE 3\n", "#define FX_DEBRIS_SHAPE 4\n", "#define FX_DEBRIS_SHAPE 5\n",
     "#define FX_DEBRIS_SHAPE 6\n", "#define FX_DEBRIS_SHAPE 7\n", "#define FX_DEBRIS_SHAPE 8\n"};
 
-// Where EnsureDebris finds its programs, how wide it makes the atlas and
-// whether the composite gets a reach list. Only tests change these: a missing
-// file makes a compile fail, an atlas wider than the driver allows makes a
-// target fail, and a composite without the list is the reference for one
-// with it.
-struct DebrisTestSeams {
-  const char* simulationFile = "debris_simulation.glsl";
-  const char* renderFile = "debris_render.glsl";
-  const char* atlasFile = "debris_atlas.glsl";
-  const char* reachFile = "debris_reach.glsl";
-  int atlasWidth = kDebrisAtlasWidth;
-  bool useReachList = true;  // false: the composite visits every piece
-};
-
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;
   // The composite, one program per piece shape.
@@ -54,7 +40,6 @@ struct DebrisState {
   Size2 size;                         // size of the last successful EnsureDebris
   std::uint32_t debrisFrame = 0;
   bool failed = false;
-  DebrisTestSeams seams;
 
   bool ProgramsReady() const {
     for (const auto& program : renderPrograms)

@@ -1,106 +1,124 @@
-#include <algorithm>
-#include <cmath>
+#include "fields/StabStage.h"
 
-#include "framework/FXBase.h"
+#include <algorithm>
+
+#include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
 
 namespace kyx {
 
-void FXBase::RunStabStage(FrameValues& f) {
-  StabState& stab = fx_.stab;
-  RevealState& reveal = fx_.revealField;
-
-  const bool active = (f.person && f.edgeSmooth > 0.001f) || f.revealWanted;
-  if (!active) {
-    stab.ran = false;
-    reveal.ran = false;
-    return;
-  }
-  if (!stab.ran) {
-    stab.warm = 2;
-    reveal.warm = 2;
-  }
-  if (f.revealWanted && !reveal.ran) reveal.warm = 2;
-  stab.ran = true;
-  reveal.ran = f.revealWanted;
-
-  Size2 size{std::max(1, f.allocatedWidth), std::max(1, f.allocatedHeight)};
-  if (f.scale < 0.999f) {
-    size.width = std::min(size.width, f.render.width);
-    size.height = std::min(size.height, f.render.height);
-  }
-  if (size != stab.size || !stab.S.target[0].Exists()) {
-    stab.S.Release();
-    reveal.R.Release();
-    stab.size = size;
-    stab.warm = 2;
-    reveal.warm = 2;
-    if (!stab.S.target[0].Initialise(size.width, size.height, GL_RGBA8) ||
-        !stab.S.target[1].Initialise(size.width, size.height, GL_RGBA8)) {
-      stab.S.Release();
-      return;
-    }
-  }
-
-  {
-    ffglex::ScopedFBOBinding target(stab.S.Other().GetGLID());
-    glViewport(0, 0, size.width, size.height);
-    const bool sameSize = size.width == f.allocatedWidth && size.height == f.allocatedHeight;
-    ffglex::FFGLShader& shader = sameSize ? stab.sameSizeProgram : stab.program;
-    ffglex::ScopedShaderBinding program(shader.GetGLID());
-    BindUnit(shader, "inputTexture", 0, f.hostInput);
-    BindUnit(shader, "prevTex", 1, stab.S.Newest().GetTextureId());
-    shader.Set("amin", f.aminBase);
-    shader.Set("warm", WarmFlag(stab.warm));
-    Quad().Draw();
-    UnbindUnit(1);
-    UnbindUnit(0);
-  }
-  stab.S.Flip();
-  CountDown(stab.warm);
-  f.frameInput = stab.S.Newest().GetTextureId();
-
-  if (f.revealWanted) RunRevealPass(f);
+bool StabStage::Init() {
+  return CompileFrameworkProgram(program_, "stab.glsl") &&
+         CompileFrameworkProgram(sameSizeProgram_, "stab.glsl", kStabSameSizeDefine);
 }
 
-void FXBase::RunRevealPass(FrameValues& f) {
-  StabState& stab = fx_.stab;
-  RevealState& reveal = fx_.revealField;
-  if (reveal.failed) return;
-  if (!reveal.program.IsReady() && !CompileFramework(reveal.program, "reveal_history.glsl")) {
-    reveal.failed = true;
+void StabStage::Release() {
+  program_.FreeGLResources();
+  sameSizeProgram_.FreeGLResources();
+  revealProgram_.FreeGLResources();
+  stab_.Release();
+  reveal_.Release();
+  size_ = {};
+  ran_ = false;
+  revealRan_ = false;
+  revealFailed_ = false;
+}
+
+StabOutputs StabStage::Run(const FrameContext& f) {
+  StabOutputs out;
+  out.frameInput = f.input.texture;
+  const FrameParams& p = f.params;
+  const bool active = (p.person && p.edgeSmooth > 0.001f) || p.revealWanted;
+  if (!active) {
+    ran_ = false;
+    revealRan_ = false;
+  } else {
+    if (!ran_) {
+      warm_ = 2;
+      revealWarm_ = 2;
+    }
+    if (p.revealWanted && !revealRan_) revealWarm_ = 2;
+    ran_ = true;
+    revealRan_ = p.revealWanted;
+
+    Size2 size{std::max(1, f.input.allocatedWidth), std::max(1, f.input.allocatedHeight)};
+    if (f.scale < 0.999f) {
+      size.width = std::min(size.width, f.render.width);
+      size.height = std::min(size.height, f.render.height);
+    }
+    bool ready = true;
+    if (size != size_ || !stab_.target[0].Exists()) {
+      stab_.Release();
+      reveal_.Release();
+      size_ = size;
+      warm_ = 2;
+      revealWarm_ = 2;
+      if (!stab_.target[0].Initialise(size.width, size.height, GL_RGBA8) ||
+          !stab_.target[1].Initialise(size.width, size.height, GL_RGBA8)) {
+        stab_.Release();
+        ready = false;
+      }
+    }
+    if (ready) {
+      {
+        ffglex::ScopedFBOBinding target(stab_.Other().GetGLID());
+        glViewport(0, 0, size.width, size.height);
+        const bool sameSize = size.width == f.input.allocatedWidth && size.height == f.input.allocatedHeight;
+        ffglex::FFGLShader& shader = sameSize ? sameSizeProgram_ : program_;
+        ffglex::ScopedShaderBinding program(shader.GetGLID());
+        BindUnit(shader, "inputTexture", units::Pass(0), f.input.texture);
+        BindUnit(shader, "prevTex", units::Pass(1), stab_.Newest().GetTextureId());
+        shader.Set("amin", f.aminBase);
+        shader.Set("warm", WarmFlag(warm_));
+        f.quad->Draw();
+        UnbindUnit(units::Pass(1));
+        UnbindUnit(units::Pass(0));
+      }
+      stab_.Flip();
+      CountDown(warm_);
+      out.frameInput = stab_.Newest().GetTextureId();
+      if (p.revealWanted) RunReveal(f);
+    }
+  }
+  if (reveal_.Newest().Exists()) out.reveal = reveal_.Newest().GetTextureId();
+  return out;
+}
+
+void StabStage::RunReveal(const FrameContext& f) {
+  if (revealFailed_) return;
+  if (!revealProgram_.IsReady() && !CompileFrameworkProgram(revealProgram_, revealSetup_.programFile)) {
+    revealFailed_ = true;
     return;
   }
-  if (!reveal.R.BothExist()) {
-    reveal.R.Release();
-    reveal.warm = 2;
-    if (!reveal.R.target[0].Initialise(stab.size.width, stab.size.height, GL_RGBA8) ||
-        !reveal.R.target[1].Initialise(stab.size.width, stab.size.height, GL_RGBA8)) {
-      reveal.R.Release();
+  if (!reveal_.BothExist()) {
+    reveal_.Release();
+    revealWarm_ = 2;
+    if (!reveal_.target[0].Initialise(size_.width, size_.height, GL_RGBA8) ||
+        !reveal_.target[1].Initialise(size_.width, size_.height, GL_RGBA8)) {
+      reveal_.Release();
       return;
     }
   }
 
-  const float sens = ParamValue("Motion_Sens", 0.6f);
-  const double decay = std::clamp(static_cast<double>(ParamValue("Motion_Decay", 0.92f)), 0.0, 0.999);
   {
-    ffglex::ScopedFBOBinding target(reveal.R.Other().GetGLID());
-    glViewport(0, 0, stab.size.width, stab.size.height);
-    ffglex::ScopedShaderBinding program(reveal.program.GetGLID());
-    BindUnit(reveal.program, "curTex", 0, stab.S.Newest().GetTextureId());
-    BindUnit(reveal.program, "prevTex", 1, stab.S.Other().GetTextureId());
-    BindUnit(reveal.program, "histTex", 2, reveal.R.Newest().GetTextureId());
-    reveal.program.Set("texel", 1.0f / stab.size.width, 1.0f / stab.size.height);
-    reveal.program.Set("thr", 0.14f - 0.11f * sens);
-    reveal.program.Set("decay", PerFrameFactor(decay, f.dtPrev));
-    reveal.program.Set("warm", reveal.warm == 0 && stab.warm == 0 ? 1.0f : 0.0f);
-    Quad().Draw();
-    UnbindUnit(2);
-    UnbindUnit(1);
-    UnbindUnit(0);
+    ffglex::ScopedFBOBinding target(reveal_.Other().GetGLID());
+    glViewport(0, 0, size_.width, size_.height);
+    ffglex::ScopedShaderBinding program(revealProgram_.GetGLID());
+    BindUnit(revealProgram_, "curTex", units::Pass(0), stab_.Newest().GetTextureId());
+    BindUnit(revealProgram_, "prevTex", units::Pass(1), stab_.Other().GetTextureId());
+    BindUnit(revealProgram_, "histTex", units::Pass(2), reveal_.Newest().GetTextureId());
+    revealProgram_.Set("texel", 1.0f / size_.width, 1.0f / size_.height);
+    revealProgram_.Set("thr", 0.14f - 0.11f * f.params.motionSens);
+    revealProgram_.Set("decay", PerFrameFactor(f.params.motionDecay, f.previousStep));
+    revealProgram_.Set("warm", revealWarm_ == 0 && warm_ == 0 ? 1.0f : 0.0f);
+    f.quad->Draw();
+    UnbindUnit(units::Pass(2));
+    UnbindUnit(units::Pass(1));
+    UnbindUnit(units::Pass(0));
   }
-  reveal.R.Flip();
-  CountDown(reveal.warm);
+  reveal_.Flip();
+  CountDown(revealWarm_);
 }
 
 }  // namespace kyx

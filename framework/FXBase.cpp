@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/ShaderAssembly.h"
-#include "shaders/ShaderResources.h"
+#include "instrumentation/PassDetail.h"
+#include "instrumentation/PassTimer.h"
 
 namespace kyx {
 
@@ -15,27 +16,18 @@ FXBase::FXBase() = default;
 // Destruction releases no GL object: the platform layer has always run Clean before.
 FXBase::~FXBase() = default;
 
-void FXBase::EnableState(float scale, int passes) {
-  fx_.memory.state.enabled = true;
-  fx_.memory.state.scale = scale;
-  fx_.memory.state.passes = passes;
-}
+void FXBase::EnableState(float scale, int passes) { stages_.memory.EnableState(scale, passes); }
 
 void FXBase::EnableHistory(int count, float scale, float interval) {
-  fx_.memory.history.count = std::clamp(count, 0, 4);
-  fx_.memory.history.scale = scale;
-  fx_.memory.history.interval = interval;
+  stages_.memory.EnableHistory(count, scale, interval);
 }
 
 void FXBase::EnablePre(float scale, double pixelBudget, int fixedWidth, int fixedHeight) {
-  fx_.memory.pre.enabled = true;
-  fx_.memory.pre.scale = scale;
-  fx_.memory.pre.pixelBudget = pixelBudget;
-  fx_.memory.pre.fixedSize = {fixedWidth, fixedHeight};
+  stages_.memory.EnablePre(scale, pixelBudget, {fixedWidth, fixedHeight});
 }
 
 void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, int maskKind) {
-  const bool motionGroup = FindParam("Motion_Sens") == nullptr;
+  const bool motionGroup = !DeclaresParameter(*this, "Motion_Sens");
   if (motionGroup) {
     AddParam(ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
     AddParam(ParamRange::Create("Motion", 1.0f, {0.0f, 1.0f}));
@@ -62,91 +54,69 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
     param->SetDisplayName(std::move(display));
   }
 
-  fx_.autoMaterial = std::clamp(autoMaterial, 0, 9);
-  fx_.motion = motionGroup;
-  fx_.reveal = motionGroup;
-  fx_.genericInertia = WantsGenericInertia(shaderText);
+  features_.autoMaterial = std::clamp(autoMaterial, 0, 9);
+  features_.motion = motionGroup;
+  features_.reveal = motionGroup;
+  features_.genericInertia = WantsGenericInertia(shaderText);
+  stages_.main.Configure({features_.genericInertia, features_.brand});
 
   AssemblyFlags flags;
-  flags.genericInertia = fx_.genericInertia;
+  flags.genericInertia = features_.genericInertia;
   flags.make3D = make3D != 0;
-  flags.motionReveal = fx_.reveal;
-  flags.brand = fx_.brand;
+  flags.motionReveal = features_.reveal;
+  flags.brand = features_.brand;
   SetFragmentShader(AssembleMainText(shaderText, flags));
-  if (fx_.memory.pre.enabled) fx_.memory.pre.text = AssemblePreText(shaderText);
-  if (fx_.memory.state.enabled) fx_.memory.state.text = AssembleStateText(shaderText);
-}
-
-float FXBase::ParamValue(const char* name, float fallback) const {
-  const ffglqs::Param* param = FindParam(name);
-  return param ? param->GetUsedValue() : fallback;
-}
-
-bool FXBase::CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile, const char* defines) {
-  return shader.Compile(ShaderSource("passthrough_vertex.glsl"), FrameworkFragmentText(fragmentFile, defines));
-}
-
-bool FXBase::CompileAssembled(ffglex::FFGLShader& shader, const std::string& text) {
-  std::string fragment = FragmentPreamble();
-  fragment += text;
-  return shader.Compile(ShaderSource("sdk_effect_vertex.glsl"), fragment);
+  if (stages_.memory.HasPre()) stages_.memory.SetPreText(AssemblePreText(shaderText));
+  if (stages_.memory.HasState()) stages_.memory.SetStateText(AssembleStateText(shaderText));
 }
 
 ffgl::FFResult FXBase::Init() {
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &fx_.maxTextureSize);
-  const bool ok = CompileFramework(fx_.mask.maskProgram, "mask.glsl") &&
-                  CompileFramework(fx_.mask.blurProgram, "blur.glsl") &&
-                  (!fx_.motion || CompileFramework(fx_.motionField.program, "motion.glsl")) &&
-                  (!fx_.memory.state.enabled || CompileAssembled(fx_.memory.state.program, fx_.memory.state.text)) &&
-                  (!fx_.memory.pre.enabled || CompileAssembled(fx_.memory.pre.program, fx_.memory.pre.text)) &&
-                  (fx_.memory.history.count <= 0 ||
-                   CompileFramework(fx_.memory.history.copyProgram, "copy.glsl")) &&
-                  CompileFramework(fx_.physics.prepProgram, "physics_prep.glsl") &&
-                  CompileFramework(fx_.physics.program, "physics.glsl") &&
-                  CompileFramework(fx_.stab.program, "stab.glsl") &&
-                  CompileFramework(fx_.stab.sameSizeProgram, "stab.glsl", kStabSameSizeDefine) &&
-                  CompileFramework(fx_.mask.stabiliserProgram, "field_stabiliser.glsl") &&
-                  (!fx_.genericInertia || CompileFramework(fx_.physics.inertiaProgram, "inertia_lowpass.glsl"));
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  parameters_.Bind(*this);
+  const bool ok = stages_.mask.Init() && (!features_.motion || stages_.motion.Init()) &&
+                  stages_.memory.Init(FragmentPreamble()) && stages_.physics.Init() && stages_.stab.Init() &&
+                  (!features_.genericInertia || stages_.inertia.Init());
   return ok ? ffgl::kSuccess : ffgl::kFail;
 }
 
+ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
+  if (!frame || frame->numInputTextures == 0 || !frame->inputTextures || !frame->inputTextures[0])
+    return ffgl::kFail;
+
+  const Size2 field = FieldSizeFor(currentViewport.width, currentViewport.height, maxTextureSize_);
+  if (!EnsureFieldTargets(stages_, field, FieldFeaturesOf())) return ffgl::kFail;
+  perf_.BeginPerfFrame();
+
+  FrameContextSources sources;
+  sources.input = frame->inputTextures[0];
+  sources.quad = &Quad();
+  sources.field = field;
+  sources.hostTime = hostTime;
+  sources.barPhase = barPhase;
+  sources.revealFeature = features_.reveal;
+  sources.genericInertia = features_.genericInertia;
+  sources.autoMaterial = features_.autoMaterial;
+  const FrameContext f = MakeFrameContext(sources, parameters_, stages_.steps, stages_.bars);
+
+  RunFramePipeline(stages_, f, FieldFeaturesOf(), hooks_);
+
+  glActiveTexture(GL_TEXTURE1);
+  ReportPassTimes();
+  ReportPassDetail();
+  perf_.EndPerfFrame(f.viewport[2], f.viewport[3], f.scale);
+  return ffgl::kSuccess;
+}
+
 void FXBase::Clean() {
-  fx_.mask.maskProgram.FreeGLResources();
-  fx_.mask.blurProgram.FreeGLResources();
-  fx_.mask.A.Release();
-  fx_.mask.B.Release();
-  fx_.motionField.program.FreeGLResources();
-  fx_.motionField.M.Release();
-  fx_.physics.prepProgram.FreeGLResources();
-  fx_.physics.program.FreeGLResources();
-  fx_.stab.program.FreeGLResources();
-  fx_.stab.sameSizeProgram.FreeGLResources();
-  fx_.mask.stabiliserProgram.FreeGLResources();
-  fx_.revealField.program.FreeGLResources();
-  fx_.stab.S.Release();
-  fx_.mask.F.Release();
-  fx_.revealField.R.Release();
-  fx_.stab.size = {};
-  ReleaseShared(fx_.scaled.target);
-  fx_.scaled.blitProgram.FreeGLResources();
-  fx_.scaled.size = {};
+  stages_.mask.Release();
+  stages_.motion.Release();
+  stages_.physics.Release();
+  stages_.inertia.Release();
+  stages_.stab.Release();
+  stages_.scaled.Release();
   perf_.ReleaseGL();
-  fx_.stab.ran = false;
-  fx_.revealField.ran = false;
-  ReleaseMemory();
-  ReleaseDebris();
-  fx_.physics.PV[0].Release();
-  fx_.physics.PV[1].Release();
-  fx_.physics.G.Release();
-  fx_.physics.P.Release();
-  fx_.physics.V[0].Release();
-  fx_.physics.V[1].Release();
-  fx_.physics.I.Release();
-  fx_.physics.inertiaProgram.FreeGLResources();
-  fx_.scaled.blitFailed = false;
-  fx_.debris.failed = false;
-  fx_.revealField.failed = false;
-  fx_.mask.size = {};
+  stages_.memory.Release();
+  stages_.debris.Release();
 }
 
 }  // namespace kyx

@@ -1,67 +1,26 @@
-// The base of every KyxFX effect: the common parameters, the assembled
-// programs, the analysis fields, effect memory, debris, render scale and
-// instrumentation around the effect's own main program.
+// The base of every KyxFX effect, the face the host sees: the common
+// parameters, the lifecycle (Init, Render, Clean), the effect's hooks and
+// memory settings. It owns the frame's stages; the frame pipeline runs them.
 #pragma once
 
 #include <string>
 
-#include "debris/DebrisState.h"
-#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglqs/Plugin.h"
-#include "fields/FieldState.h"
-#include "framework/EffectMemory.h"
-#include "core/FrameSizes.h"
-#include "framework/ScaledOutput.h"
-#include "ffgl/ffglqs/FrameClock.h"
-#include "core/BarCounter.h"
+#include "framework/FrameContextMaker.h"
+#include "framework/FramePipeline.h"
+#include "framework/FrameStages.h"
 #include "instrumentation/PerfLog.h"
 
 namespace kyx {
 
-// Everything an effect object carries from frame to frame besides the plugin
-// part; readable by tests through FXBase::Inspect().
-struct FXMembers {
+// What Setup decided for the effect.
+struct EffectFeatures {
   int autoMaterial = 0;
   bool brand = false;
   bool motion = false;
   bool reveal = false;
   bool genericInertia = false;
-  ScaledOutput scaled;
-  EffectMemory memory;
-  MotionFieldState motionField;
-  PhysicsState physics;
-  DebrisState debris;
-  float frameStep = 1.0f / 60.0f;
-  int maxTextureSize = 0;  // of the context, read in Init; 0 before
-  StabState stab;
-  RevealState revealField;
-  MaskFieldState mask;
-  BarCounter bars;
 };
-
-// Values computed once per Render call.
-struct FrameValues {
-  GLuint hostInput = 0;
-  GLuint frameInput = 0;     // host input, or S[si] once the stab pass drew
-  int allocatedWidth = 0, allocatedHeight = 0;
-  float maxUV[2] = {1.0f, 1.0f};
-  Size2 field;
-  float fieldTexel[2] = {0.0f, 0.0f};
-  GLint viewport[4] = {0, 0, 0, 0};
-  float scale = 1.0f;
-  RenderSize render;
-  bool bigOutputs = false;
-  float dtPrev = 1.0f / 60.0f;  // the frame step of the previous frame
-  float aminBase = 0.0f;
-  float maskMode = 0.0f;
-  float lumaKey = 0.12f;
-  float edgeSmooth = 0.8f;
-  float inertia = 1.0f;
-  bool revealWanted = false;
-  bool person = true;  // Scope is "Person" (or the effect has no Scope)
-};
-
-enum class MainDestination { Direct, Scaled, Debris };
 
 class FXBase : public ffglqs::Effect {
  public:
@@ -78,7 +37,10 @@ class FXBase : public ffglqs::Effect {
   virtual void BrandPrepare(GLuint /*mainProgram*/) {}
   virtual void BrandFinish() {}
 
-  const FXMembers& Inspect() const { return fx_; }
+  const EffectFeatures& Features() const { return features_; }
+  // The stages, for reading their state; a test may also configure them.
+  const FrameStages& Stages() const { return stages_; }
+  FrameStages& Stages() { return stages_; }
 
  protected:
   // Called last by an effect constructor: adds the common parameters and
@@ -91,41 +53,33 @@ class FXBase : public ffglqs::Effect {
   void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0,
                  int fixedHeight = 0);
 
-  // The value of a parameter by name, or the fallback when the effect has none.
-  float ParamValue(const char* name, float fallback) const;
-
  private:
-  // Frame pipeline stages.
-  bool EnsureFieldTargets(int width, int height);
-  void RunStabStage(FrameValues& f);
-  void RunRevealPass(FrameValues& f);
-  void RunFieldPasses(FrameValues& f);
-  void RunMotionPass(FrameValues& f);
-  void RunPhysicsPasses(FrameValues& f);
-  void RunInertiaPass(FrameValues& f);
-  void RunHistoryStage(FrameValues& f);
-  void RunPreStage(FrameValues& f);
-  void RunStateStage(FrameValues& f);
-  MainDestination ChooseMainDestination(FrameValues& f, ffglex::FFGLFBO** target);
-  void DrawMainPass(FrameValues& f, MainDestination destination);
-  void RunBlit(FrameValues& f);
-  bool EnsureDebris(int width, int height);
-  void RenderDebris(FrameValues& f);
-  void ReleaseDebris();
-  void ReleaseMemory();
-  void BindMemoryForMain(FrameValues& f);
-  void UnbindMemoryForMain();
-  // The frame input, fields and standard uniforms of the pre-pass and state
-  // programs; `resolution` becomes the given size.
-  void SendMemoryPassInputs(ffglex::FFGLShader& program, const FrameValues& f, float resolutionWidth,
-                            float resolutionHeight);
-  void UnbindMemoryPassInputs();
+  // The effect's side of the pipeline: its hooks, main program and uniforms.
+  class Hooks final : public PipelineHooks {
+   public:
+    explicit Hooks(FXBase& fx) : fx_(fx) {}
+    void BrandPrepare(GLuint mainProgram) override { fx_.BrandPrepare(mainProgram); }
+    void PreDraw() override { fx_.PreDraw(); }
+    void PostDraw() override { fx_.PostDraw(); }
+    void BrandFinish() override { fx_.BrandFinish(); }
+    void PostFields() override { fx_.PostFields(); }
+    ffglex::FFGLShader& MainProgram() override { return fx_.MainShader(); }
+    void Send(ffglex::FFGLShader& program) override {
+      fx_.SendDefaultUniforms(program);
+      fx_.SendParameterUniforms(program);
+    }
 
-  // `defines`, when given, goes right after the program's #version line.
-  bool CompileFramework(ffglex::FFGLShader& shader, const char* fragmentFile, const char* defines = nullptr);
-  bool CompileAssembled(ffglex::FFGLShader& shader, const std::string& text);
+   private:
+    FXBase& fx_;
+  };
 
-  FXMembers fx_;
+  FieldFeatures FieldFeaturesOf() const { return {features_.motion, features_.genericInertia}; }
+
+  EffectFeatures features_;
+  int maxTextureSize_ = 0;  // of the context, read in Init; 0 before
+  FrameParameterSet parameters_;
+  FrameStages stages_;
+  Hooks hooks_{*this};
   PerfLog perf_;
 };
 

@@ -1,86 +1,78 @@
-// Render: one host frame through stabiliser, analysis fields, effect memory,
-// the effect's main program and the scale-up or debris composite.
-#include <algorithm>
-#include <cmath>
+#include "framework/FramePipeline.h"
+
 #include <optional>
 
-#include "framework/FXBase.h"
-#include "core/PassHelpers.h"
-#include "instrumentation/PassDetail.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "instrumentation/PassTimer.h"
 
 namespace kyx {
 
 namespace {
 
-void RestoreViewport(const FrameValues& f) {
-  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+void RestoreViewport(const FrameContext& f) { glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]); }
+
+enum class MainDestination { Direct, Scaled, Debris };
+
+// Debris when it is wanted and its stage is ready, else the scaled target
+// when the frame renders reduced and one can be had, else the host's framebuffer.
+MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f, ffglex::FFGLFBO** target) {
+  *target = nullptr;
+  stages.scaled.Forget();
+  if (f.params.DebrisWanted() && stages.debris.Ensure({f.render.width, f.render.height})) {
+    *target = stages.debris.Target();
+    return MainDestination::Debris;
+  }
+  if (f.scale < 0.999f) {
+    *target = stages.scaled.Ensure(f);
+    if (*target) return MainDestination::Scaled;
+  }
+  return MainDestination::Direct;
 }
 
 }  // namespace
 
-ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
-  if (!frame || frame->numInputTextures == 0 || !frame->inputTextures || !frame->inputTextures[0])
-    return ffgl::kFail;
-  const ffgl::FFGLTextureStruct& input = *frame->inputTextures[0];
+bool EnsureFieldTargets(FrameStages& s, Size2 field, const FieldFeatures& features) {
+  const bool complete = s.mask.TargetsExist() && (!features.motion || s.motion.TargetsExist()) &&
+                        s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetExists());
+  if (s.mask.Size() == field && complete) return true;
+  if (!s.mask.Make(field)) return false;
+  if (features.motion && !s.motion.Make(field)) return false;
+  if (!s.physics.Make(field)) return false;
+  if (features.genericInertia && !s.inertia.Make(field)) return false;
+  s.steps.Restart();
+  return true;
+}
 
-  FrameValues f;
-  f.hostInput = f.frameInput = input.Handle;
-  f.allocatedWidth = static_cast<int>(input.HardwareWidth);
-  f.allocatedHeight = static_cast<int>(input.HardwareHeight);
-  f.maxUV[0] = input.HardwareWidth ? static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth) : 1.0f;
-  f.maxUV[1] =
-      input.HardwareHeight ? static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight) : 1.0f;
-
-  f.field = FieldSizeFor(currentViewport.width, currentViewport.height, fx_.maxTextureSize);
-  if (!EnsureFieldTargets(f.field.width, f.field.height)) return ffgl::kFail;
-  f.fieldTexel[0] = 1.0f / static_cast<float>(f.field.width);
-  f.fieldTexel[1] = 1.0f / static_cast<float>(f.field.height);
-
-  f.maskMode = ParamValue("Mask_Source", 0.0f);
-  const ffglqs::Param* scope = FindParam("Scope");
-  f.person = !scope || scope->GetUsedValue() >= 0.5f;
-  if (!f.person) f.maskMode = 2.0f;
-  f.lumaKey = ParamValue("Luma_Key", 0.12f);
-
-  glGetIntegerv(GL_VIEWPORT, f.viewport);
-  perf_.BeginPerfFrame();
-  f.scale = RenderScaleFor(ParamValue("Render_Scale", 0.0f), f.viewport[2], f.viewport[3]);
-  f.render = RenderSizeFor(f.viewport[2], f.viewport[3], f.scale);
-  f.bigOutputs = IsBigOutput(fx_.genericInertia, f.render);
-
+void RunFramePipeline(FrameStages& s, const FrameContext& f, const FieldFeatures& features, PipelineHooks& hooks) {
   BeginPassTimer(kPassStab);
-  f.dtPrev = fx_.frameStep;
-  f.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
-  f.aminBase = 1.0f - PerFrameFactor(0.9 * static_cast<double>(f.edgeSmooth), f.dtPrev);
-  f.revealWanted = fx_.reveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
-  RunStabStage(f);
+  const StabOutputs stab = s.stab.Run(f);
 
   BeginPassTimer(kPassFields);
-  RunFieldPasses(f);
-  if (fx_.motion) RunMotionPass(f);
-
-  fx_.frameStep = FrameStepFor(fx_.physics.fieldClock, hostTime);
-  // A time that is no number is never kept: the next usable one measures from the last.
-  if (std::isfinite(hostTime)) fx_.physics.fieldClock = hostTime;
-  f.inertia = ParamValue("Inertia", 1.0f);
-  RunPhysicsPasses(f);
-  if (f.bigOutputs && f.inertia > 0.0f && fx_.physics.I.Exists()) RunInertiaPass(f);
+  FieldTextures fields;
+  fields.reveal = stab.reveal;
+  fields.mask = s.mask.Run(f, stab.frameInput);
+  if (features.motion) fields.motion = s.motion.Run(f, stab.frameInput);
+  fields.physics = s.physics.Run(f, fields.mask);
+  if (features.genericInertia) {
+    const bool prefilter = f.bigOutputs && f.params.inertia > 0.0f;
+    fields.inertia = prefilter ? s.inertia.Run(f, fields.physics) : s.inertia.Target().GetTextureId();
+  }
   RestoreViewport(f);
-  PostFields();
+  hooks.PostFields();
 
+  const MemoryPassInputs memoryInputs{stab.frameInput, fields, &hooks};
   BeginPassTimer(kPassHist);
-  if (fx_.memory.history.count > 0) RunHistoryStage(f);
+  if (s.memory.HasHistory()) s.memory.RunHistory(f, stab.frameInput);
   BeginPassTimer(kPassPre);
-  if (fx_.memory.pre.enabled) RunPreStage(f);
+  if (s.memory.HasPre()) s.memory.RunPre(f, memoryInputs);
   RestoreViewport(f);
   BeginPassTimer(kPassState);
-  if (fx_.memory.state.enabled) RunStateStage(f);
+  if (s.memory.HasState()) s.memory.RunState(f, memoryInputs);
   RestoreViewport(f);
 
   BeginPassTimer(kPassMain);
   ffglex::FFGLFBO* destinationTarget = nullptr;
-  const MainDestination destination = ChooseMainDestination(f, &destinationTarget);
+  const MainDestination destination = ChooseMainDestination(s, f, &destinationTarget);
   {
     // Released after the main pass: rebinds the host framebuffer.
     std::optional<ffglex::ScopedFBOBinding> binding;
@@ -90,19 +82,20 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
       glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
       glClear(GL_COLOR_BUFFER_BIT);
     }
-    DrawMainPass(f, destination);
+    MainInputs main;
+    main.program = &hooks.MainProgram();
+    main.frameInput = stab.frameInput;
+    main.fields = fields;
+    main.memory = s.memory.Textures(f);
+    main.atRenderSize = destination != MainDestination::Direct;
+    main.hooks = &hooks;
+    s.main.Run(f, main);
   }
 
   BeginPassTimer(kPassBlit);
-  if (destination == MainDestination::Scaled) RunBlit(f);
+  if (destination == MainDestination::Scaled) s.scaled.Blit(f);
   BeginPassTimer(kPassDebris);
-  if (destination == MainDestination::Debris) RenderDebris(f);
-
-  glActiveTexture(GL_TEXTURE1);
-  ReportPassTimes();
-  ReportPassDetail();
-  perf_.EndPerfFrame(f.viewport[2], f.viewport[3], f.scale);
-  return ffgl::kSuccess;
+  if (destination == MainDestination::Debris) s.debris.Run(f, fields);
 }
 
 }  // namespace kyx

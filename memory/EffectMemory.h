@@ -1,5 +1,5 @@
-// Effect memory offered to every effect: state passes, echo history and a
-// smaller pre-pass. Settings are fixed in the effect's constructor.
+// The three effect memories: their settings, fixed in the effect's
+// constructor, and what they keep from frame to frame.
 #pragma once
 
 #include <string>
@@ -44,12 +44,6 @@ struct StateMemory {
   Size2 size;
   double clock = -1.0;
   float dt = 1.0f / 60.0f;  // stateDt
-};
-
-struct EffectMemory {
-  HistoryMemory history;
-  PreMemory pre;
-  StateMemory state;
 };
 
 }  // namespace kyx

@@ -1,13 +1,14 @@
 // Stage "pre": the effect's fxPre drawn once per frame into a smaller float
 // target that the main and state programs sample.
-#include "framework/FXBase.h"
-#include "memory/MemorySizes.h"
+#include "memory/EffectMemoryStage.h"
+
 #include "core/PassHelpers.h"
+#include "memory/MemorySizes.h"
 
 namespace kyx {
 
-void FXBase::RunPreStage(FrameValues& f) {
-  PreMemory& pre = fx_.memory.pre;
+void EffectMemoryStage::RunPre(const FrameContext& f, const MemoryPassInputs& inputs) {
+  PreMemory& pre = pre_;
   const Size2 size = PrePassSize(f.render, pre.scale, pre.pixelBudget, pre.fixedSize);
   if (size != pre.size || !pre.target.Exists()) {
     pre.target.Release();
@@ -21,10 +22,10 @@ void FXBase::RunPreStage(FrameValues& f) {
   ffglex::ScopedFBOBinding target(pre.target.GetGLID());
   glViewport(0, 0, pre.size.width, pre.size.height);
   ffglex::ScopedShaderBinding program(pre.program.GetGLID());
-  SendMemoryPassInputs(pre.program, f, static_cast<float>(f.render.width), static_cast<float>(f.render.height));
+  SendPassInputs(pre.program, f, inputs, static_cast<float>(f.render.width), static_cast<float>(f.render.height));
   pre.program.Set("preTexel", 1.0f / static_cast<float>(pre.size.width), 1.0f / static_cast<float>(pre.size.height));
-  Quad().Draw();
-  UnbindMemoryPassInputs();
+  f.quad->Draw();
+  UnbindPassInputs(inputs);
 }
 
 }  // namespace kyx

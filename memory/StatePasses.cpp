@@ -1,8 +1,10 @@
 // Stage "state": the effect's fxState run one or more times per frame on a
 // float target pair, each pass reading the result of the one before.
-#include "framework/FXBase.h"
-#include "memory/MemorySizes.h"
+#include "memory/EffectMemoryStage.h"
+
 #include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
+#include "memory/MemorySizes.h"
 
 namespace kyx {
 namespace {
@@ -15,8 +17,8 @@ bool RemakeStatePair(TargetPair& pair, Size2 size) {
 
 }  // namespace
 
-void FXBase::RunStateStage(FrameValues& f) {
-  StateMemory& state = fx_.memory.state;
+void EffectMemoryStage::RunState(const FrameContext& f, const MemoryPassInputs& inputs) {
+  StateMemory& state = state_;
   const Size2 size = BudgetedSize(f.viewport[2], f.viewport[3], state.scale);
   bool reset = false;
   if (size != state.size || !state.T.target[0].Exists()) {
@@ -29,7 +31,7 @@ void FXBase::RunStateStage(FrameValues& f) {
     }
   }
 
-  const double now = hostTime;
+  const double now = f.hostTime;
   if (StateResetDue(state.clock, now)) reset = true;
   if (reset) {
     state.dt = 1.0f / 60.0f;
@@ -43,7 +45,7 @@ void FXBase::RunStateStage(FrameValues& f) {
   state.clock = now;
   if (state.size.width <= 0 || state.passes < 1) return;
 
-  const PreMemory& pre = fx_.memory.pre;
+  const PreMemory& pre = pre_;
   const bool withPre = pre.enabled && pre.size.width > 0;
   ffglex::FFGLShader& program = state.program;
   glViewport(0, 0, state.size.width, state.size.height);
@@ -51,19 +53,19 @@ void FXBase::RunStateStage(FrameValues& f) {
     ffglex::ScopedFBOBinding target(state.T.Other().GetGLID());
     ffglex::ScopedShaderBinding binding(program.GetGLID());
     program.SetInt("stateIter", iteration);
-    SendMemoryPassInputs(program, f, static_cast<float>(f.viewport[2]), static_cast<float>(f.viewport[3]));
-    BindUnit(program, "stateTex", 8, state.T.Newest().GetTextureId());
+    SendPassInputs(program, f, inputs, static_cast<float>(f.viewport[2]), static_cast<float>(f.viewport[3]));
+    BindUnit(program, "stateTex", units::kState, state.T.Newest().GetTextureId());
     program.Set("stateTexel", 1.0f / static_cast<float>(state.size.width),
                 1.0f / static_cast<float>(state.size.height));
     program.Set("stateDt", state.dt);
     if (withPre) {
-      BindUnit(program, "preTex", 4, pre.target.GetTextureId());
+      BindUnit(program, "preTex", units::kPre, pre.target.GetTextureId());
       program.Set("preTexel", 1.0f / static_cast<float>(pre.size.width), 1.0f / static_cast<float>(pre.size.height));
     }
-    Quad().Draw();
-    if (withPre) UnbindUnit(4);
-    UnbindUnit(8);
-    UnbindMemoryPassInputs();
+    f.quad->Draw();
+    if (withPre) UnbindUnit(units::kPre);
+    UnbindUnit(units::kState);
+    UnbindPassInputs(inputs);
     state.T.Flip();
   }
 }

@@ -1,7 +1,9 @@
 // Stage "hist": copies of the frame input kept for the effect as echo frames.
-#include "framework/FXBase.h"
-#include "memory/MemorySizes.h"
+#include "memory/EffectMemoryStage.h"
+
 #include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
+#include "memory/MemorySizes.h"
 
 namespace kyx {
 namespace {
@@ -17,8 +19,8 @@ bool RemakeHistoryFrames(HistoryMemory& history, Size2 size) {
 
 }  // namespace
 
-void FXBase::RunHistoryStage(FrameValues& f) {
-  HistoryMemory& history = fx_.memory.history;
+void EffectMemoryStage::RunHistory(const FrameContext& f, GLuint frameInput) {
+  HistoryMemory& history = history_;
   const Size2 size = BudgetedSize(f.viewport[2], f.viewport[3], history.scale);
   bool refill = false;
   if (size != history.size || !history.H[0].Exists()) {
@@ -26,11 +28,9 @@ void FXBase::RunHistoryStage(FrameValues& f) {
     refill = true;
   }
 
-  const double now = hostTime;
+  const double now = f.hostTime;
   if (HistoryRefillDue(history.lastCapture, now)) refill = true;
-  const ffglqs::Param* delay = FindParam("Delay");
-  const float delayValue = delay ? delay->GetUsedValue() : 0.0f;
-  const float interval = CaptureInterval(delay ? &delayValue : nullptr, history.interval);
+  const float interval = CaptureInterval(f.params.hasDelay ? &f.params.delay : nullptr, history.interval);
 
   if (history.size.width <= 0) {
     // The capture clock runs on while the frames are missing.
@@ -41,18 +41,18 @@ void FXBase::RunHistoryStage(FrameValues& f) {
 
   {
     ffglex::ScopedShaderBinding program(history.copyProgram.GetGLID());
-    BindUnit(history.copyProgram, "inputTexture", 0, f.frameInput);
-    history.copyProgram.Set("maxUV", f.maxUV[0], f.maxUV[1]);
+    BindUnit(history.copyProgram, "inputTexture", units::Pass(0), frameInput);
+    history.copyProgram.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
     glViewport(0, 0, history.size.width, history.size.height);
     const int first = refill ? 0 : history.writeIndex;
     const int last = refill ? history.count - 1 : history.writeIndex;
     for (int i = first; i <= last; ++i) {
       ffglex::ScopedFBOBinding target(history.H[i].GetGLID());
-      Quad().Draw();
+      f.quad->Draw();
       history.captureTimes[i] = now;
     }
     history.writeIndex = refill ? 0 : (history.writeIndex + 1) % history.count;
-    UnbindUnit(0);
+    UnbindUnit(units::Pass(0));
   }
   history.lastCapture = now;
   glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);

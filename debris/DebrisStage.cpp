@@ -1,10 +1,10 @@
-// The debris lifecycle of an effect object: programs and targets made on the
-// first debris frame, the per-frame set-up of a debris frame, and release.
+#include "debris/DebrisStage.h"
+
 #include <cmath>
 
-#include "debris/DebrisPasses.h"
-#include "framework/FXBase.h"
+#include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "debris/DebrisPasses.h"
 #include "instrumentation/PassDetail.h"
 
 namespace kyx {
@@ -28,13 +28,13 @@ void ReleaseTargets(DebrisState& debris) {
 
 // Makes all ten targets anew and clears them, so every piece starts dead.
 // Whatever a failed attempt made is released again by the next attempt.
-bool MakeTargets(DebrisState& debris) {
+bool MakeTargets(DebrisState& debris, int atlasWidth) {
   ReleaseTargets(debris);
   for (auto& copy : debris.debrisState)
     for (auto& plane : copy)
       if (!plane.Initialise(kDebrisPieces, 1, GL_RGBA32F)) return false;
   for (auto& atlas : debris.debrisAtlas)
-    if (!atlas.Initialise(debris.seams.atlasWidth, kDebrisAtlasHeight, GL_RGBA8)) return false;
+    if (!atlas.Initialise(atlasWidth, kDebrisAtlasHeight, GL_RGBA8)) return false;
   SavedViewport viewport;
   for (const auto& copy : debris.debrisState)
     for (const auto& plane : copy) ClearTarget(plane);
@@ -44,58 +44,59 @@ bool MakeTargets(DebrisState& debris) {
 
 }  // namespace
 
-bool FXBase::EnsureDebris(int width, int height) {
-  DebrisState& debris = fx_.debris;
-  if (width <= 0 || height <= 0) return false;
+bool DebrisStage::Ensure(Size2 size) {
+  DebrisState& debris = state_;
+  if (size.width <= 0 || size.height <= 0) return false;
   if (!debris.ProgramsReady()) {
     if (debris.failed) return false;
-    bool ok = CompileFramework(debris.simulationProgram, debris.seams.simulationFile);
+    bool ok = CompileFrameworkProgram(debris.simulationProgram, setup_.simulationFile);
     for (int shape = 0; ok && shape < kDebrisShapes; ++shape)
-      ok = CompileFramework(debris.renderPrograms[shape], debris.seams.renderFile, kDebrisShapeDefines[shape]);
-    ok = ok && CompileFramework(debris.atlasProgram, debris.seams.atlasFile) &&
-         CompileFramework(debris.reachProgram, debris.seams.reachFile);
+      ok = CompileFrameworkProgram(debris.renderPrograms[shape], setup_.renderFile, kDebrisShapeDefines[shape]);
+    ok = ok && CompileFrameworkProgram(debris.atlasProgram, setup_.atlasFile) &&
+         CompileFrameworkProgram(debris.reachProgram, setup_.reachFile);
     if (!ok) {
       FreePrograms(debris);
       debris.failed = true;
       return false;
     }
   }
-  if (!AcquireShared(debris.debrisTarget, width, height)) return false;
+  if (!AcquireShared(debris.debrisTarget, size.width, size.height)) return false;
   const bool targetsExist = debris.TargetsExist();
-  if (targetsExist && debris.size == Size2{width, height}) return true;
+  if (targetsExist && debris.size == size) return true;
   // The state and the atlases do not depend on the render size: a size change
   // only moves debrisTarget.
-  if (!targetsExist && !MakeTargets(debris)) return false;
-  debris.size = {width, height};
+  if (!targetsExist && !MakeTargets(debris, setup_.atlasWidth)) return false;
+  debris.size = size;
   return true;
 }
 
-void FXBase::RenderDebris(FrameValues& f) {
-  DebrisState& debris = fx_.debris;
+void DebrisStage::Run(const FrameContext& f, const FieldTextures& fields) {
+  DebrisState& debris = state_;
+  const ffglex::FFGLScreenQuad& quad = *f.quad;
   DebrisFrame frame;
   frame.aspect = debris.size.height < 1
                      ? 1.7778f
                      : static_cast<float>(debris.size.width) / static_cast<float>(debris.size.height);
-  frame.inertia = ParamValue("Inertia", 1.0f);
-  frame.dt = fx_.frameStep;
+  frame.inertia = f.params.inertia;
+  frame.dt = f.frameStep;
   // Only finite steps move the clock, so it stays a number for the instance's life.
   if (std::isfinite(frame.dt)) debris.debrisTime = std::fmod(debris.debrisTime + frame.dt, 4096.0f);
   frame.time = debris.debrisTime;
   ++debris.debrisFrame;
   frame.seed = static_cast<float>(debris.debrisFrame % 9973u) * 0.61803f + 1.0f;
-  frame.material = &kDebrisMaterials[SelectDebrisMaterialRow(ParamValue("Material", 0.0f), fx_.autoMaterial)];
-  frame.amount = ParamValue("Debris", 0.0f);
-  frame.collide = ParamValue("Collide", 1.0f) * frame.material->collideScale;
-  frame.ground = ParamValue("Ground", 1.0f);
-  frame.physicsField = fx_.physics.P.Newest().GetTextureId();
-  frame.maskField = fx_.mask.F.Newest().GetTextureId();
-  frame.useMotion = fx_.motion;
-  frame.motionField = fx_.motion ? fx_.motionField.M.Newest().GetTextureId() : frame.maskField;
+  frame.material = &kDebrisMaterials[f.params.materialRow];
+  frame.amount = f.params.debris;
+  frame.collide = f.params.collide * frame.material->collideScale;
+  frame.ground = f.params.ground;
+  frame.physicsField = fields.physics;
+  frame.maskField = fields.mask;
+  frame.useMotion = fields.motion != 0;
+  frame.motionField = frame.useMotion ? fields.motion : frame.maskField;
 
   BeginPassDetail(kDetailSimulation);
-  RunDebrisSimulation(debris, frame, Quad());
+  RunDebrisSimulation(debris, frame, quad);
   BeginPassDetail(kDetailAtlas);
-  CaptureDebrisAtlas(debris, frame, Quad());
+  CaptureDebrisAtlas(debris, frame, quad);
   EndPassDetail();
   debris.debrisIndex ^= 1;
 
@@ -104,27 +105,28 @@ void FXBase::RenderDebris(FrameValues& f) {
   const int tilesHigh = (f.viewport[3] + kDebrisReachTile - 1) / kDebrisReachTile;
   ffglex::FFGLFBO& reach = debris.reachList;
   if (reach.Exists() && (reach.GetWidth() != tilesWide || reach.GetHeight() != tilesHigh)) reach.Release();
-  if (!reach.Exists() && debris.seams.useReachList) reach.Initialise(tilesWide, tilesHigh, GL_RGBA32F);
+  if (!reach.Exists() && setup_.useReachList) reach.Initialise(tilesWide, tilesHigh, GL_RGBA32F);
   frame.viewWidth = static_cast<float>(f.viewport[2]);
   frame.viewHeight = static_cast<float>(f.viewport[3]);
   if (reach.Exists()) {
     BeginPassDetail(kDetailReachList);
-    ListDebrisReach(debris, frame, Quad());
+    ListDebrisReach(debris, frame, quad);
   }
 
   // The passes' scoped bindings have rebound the host framebuffer.
   glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
   BeginPassDetail(kDetailComposite);
-  DrawDebrisComposite(debris, frame, Quad());
+  DrawDebrisComposite(debris, frame, quad);
   EndPassDetail();
 }
 
-void FXBase::ReleaseDebris() {
-  DebrisState& debris = fx_.debris;
+void DebrisStage::Release() {
+  DebrisState& debris = state_;
   FreePrograms(debris);
   ReleaseShared(debris.debrisTarget);
   ReleaseTargets(debris);
   debris.size = {};
+  debris.failed = false;
   // The next debris frame starts from cleared state: the clocks start over with it.
   debris.debrisTime = 0.0f;
   debris.debrisFrame = 0;

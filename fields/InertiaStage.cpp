@@ -1,0 +1,39 @@
+#include "fields/InertiaStage.h"
+
+#include <algorithm>
+
+#include "core/FrameworkProgram.h"
+#include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
+#include "instrumentation/PassDetail.h"
+
+namespace kyx {
+
+bool InertiaStage::Init() { return CompileFrameworkProgram(program_, "inertia_lowpass.glsl"); }
+
+void InertiaStage::Release() {
+  target_.Release();
+  program_.FreeGLResources();
+}
+
+bool InertiaStage::Make(Size2 field) {
+  target_.Release();
+  return target_.Initialise(field.width, field.height, GL_RGBA16F);
+}
+
+GLuint InertiaStage::Run(const FrameContext& f, GLuint physicsField) {
+  glViewport(0, 0, f.field.width, f.field.height);
+  BeginPassDetail(kDetailInertia);
+  {
+    ffglex::ScopedFBOBinding target(target_.GetGLID());
+    ffglex::ScopedShaderBinding program(program_.GetGLID());
+    BindUnit(program_, "physTex", units::Pass(0), physicsField);
+    program_.Set("aspYX", static_cast<float>(f.viewport[3]) / static_cast<float>(std::max<GLint>(1, f.viewport[2])));
+    f.quad->Draw();
+    UnbindUnit(units::Pass(0));
+  }
+  EndPassDetail();
+  return target_.GetTextureId();
+}
+
+}  // namespace kyx

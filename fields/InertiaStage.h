@@ -1,0 +1,30 @@
+// The inertia pre-filter of big outputs: the body displacement low-passed
+// once per frame at the field size, so the main program reads one texel
+// instead of filtering per output pixel.
+#pragma once
+
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "core/FrameContext.h"
+#include "core/FrameSizes.h"
+
+namespace kyx {
+
+class InertiaStage {
+ public:
+  bool Init();
+  void Release();
+  bool Make(Size2 field);
+  bool TargetExists() const { return target_.Exists(); }
+
+  // Returns the filtered field.
+  GLuint Run(const FrameContext& frame, GLuint physicsField);
+
+  const ffglex::FFGLFBO& Target() const { return target_; }
+
+ private:
+  ffglex::FFGLShader program_;
+  ffglex::FFGLFBO target_;  // I
+};
+
+}  // namespace kyx

@@ -1,0 +1,93 @@
+#include "fields/MaskStage.h"
+
+#include "core/FrameworkProgram.h"
+#include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
+#include "instrumentation/PassDetail.h"
+
+namespace kyx {
+
+bool MaskStage::Init() {
+  return CompileFrameworkProgram(maskProgram_, "mask.glsl") && CompileFrameworkProgram(blurProgram_, "blur.glsl") &&
+         CompileFrameworkProgram(stabiliserProgram_, "field_stabiliser.glsl");
+}
+
+void MaskStage::Release() {
+  maskProgram_.FreeGLResources();
+  blurProgram_.FreeGLResources();
+  stabiliserProgram_.FreeGLResources();
+  work_[0].Release();
+  work_[1].Release();
+  field_.Release();
+  size_ = {};
+}
+
+bool MaskStage::Make(Size2 field) {
+  const int w = field.width, h = field.height;
+  work_[0].Release();
+  work_[1].Release();
+  if (!work_[0].Initialise(w, h, GL_RGBA16F) || !work_[1].Initialise(w, h, GL_RGBA16F)) return false;
+  field_.target[0].Release();
+  if (!field_.target[0].Initialise(w, h, GL_RGBA16F)) return false;
+  field_.target[1].Release();
+  if (!field_.target[1].Initialise(w, h, GL_RGBA16F)) return false;
+  size_ = field;
+  warm_ = 2;
+  return true;
+}
+
+GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
+  ffglex::FFGLFBO& a = work_[0];
+  ffglex::FFGLFBO& b = work_[1];
+  glViewport(0, 0, f.field.width, f.field.height);
+  BeginPassDetail(kDetailMask);
+  {
+    ffglex::ScopedFBOBinding target(a.GetGLID());
+    ffglex::ScopedShaderBinding program(maskProgram_.GetGLID());
+    BindUnit(maskProgram_, "inputTexture", units::Pass(0), frameInput);
+    maskProgram_.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
+    maskProgram_.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
+    maskProgram_.Set("maskMode", f.params.maskMode);
+    maskProgram_.Set("lumaKey", f.params.lumaKey);
+    f.quad->Draw();
+    UnbindUnit(units::Pass(0));
+  }
+  {
+    ffglex::ScopedShaderBinding program(blurProgram_.GetGLID());
+    BeginPassDetail(kDetailBlurH);
+    {
+      ffglex::ScopedFBOBinding target(b.GetGLID());
+      BindUnit(blurProgram_, "src", units::Pass(0), a.GetTextureId());
+      blurProgram_.Set("dir", 1.0f / kFieldWidth, 0.0f);
+      blurProgram_.Set("passIndex", 0.0f);
+      f.quad->Draw();
+    }
+    BeginPassDetail(kDetailBlurV);
+    {
+      ffglex::ScopedFBOBinding target(a.GetGLID());
+      BindUnit(blurProgram_, "src", units::Pass(0), b.GetTextureId());
+      blurProgram_.Set("dir", 0.0f, 1.0f / f.field.height);
+      blurProgram_.Set("passIndex", 1.0f);
+      f.quad->Draw();
+    }
+    UnbindUnit(units::Pass(0));
+  }
+  BeginPassDetail(kDetailFieldStabiliser);
+  {
+    ffglex::ScopedFBOBinding target(field_.Other().GetGLID());
+    ffglex::ScopedShaderBinding program(stabiliserProgram_.GetGLID());
+    BindUnit(stabiliserProgram_, "curTex", units::Pass(0), a.GetTextureId());
+    BindUnit(stabiliserProgram_, "prevTex", units::Pass(1), field_.Newest().GetTextureId());
+    stabiliserProgram_.Set("amin", f.params.edgeSmooth > 0.001f ? f.aminBase : 1.0f);
+    stabiliserProgram_.Set("warm", WarmFlag(warm_));
+    f.quad->Draw();
+    UnbindUnit(units::Pass(1));
+    UnbindUnit(units::Pass(0));
+  }
+  EndPassDetail();
+  field_.Flip();
+  CountDown(warm_);
+  return field_.Newest().GetTextureId();
+}
+
+}  // namespace kyx

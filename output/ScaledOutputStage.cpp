@@ -1,0 +1,32 @@
+#include "output/ScaledOutputStage.h"
+
+#include "core/FrameworkProgram.h"
+#include "core/PassHelpers.h"
+#include "core/TextureUnits.h"
+
+namespace kyx {
+
+void ScaledOutputStage::Release() {
+  ReleaseShared(target_);
+  blitProgram_.FreeGLResources();
+  size_ = {};
+  blitFailed_ = false;
+}
+
+ffglex::FFGLFBO* ScaledOutputStage::Ensure(const FrameContext& f) {
+  if (!blitProgram_.IsReady() && !blitFailed_ && !CompileFrameworkProgram(blitProgram_, setup_.blitFile))
+    blitFailed_ = true;
+  if (!blitProgram_.IsReady() || !AcquireShared(target_, f.render.width, f.render.height)) return nullptr;
+  size_ = {f.render.width, f.render.height};
+  return target_.Target();
+}
+
+void ScaledOutputStage::Blit(const FrameContext& f) {
+  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+  ffglex::ScopedShaderBinding program(blitProgram_.GetGLID());
+  BindUnit(blitProgram_, "src", units::Pass(0), target_.Target()->GetTextureId());
+  f.quad->Draw();
+  UnbindUnit(units::Pass(0));
+}
+
+}  // namespace kyx
