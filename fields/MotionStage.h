@@ -20,6 +20,7 @@ class MotionStage {
   // Returns the newest motion field.
   GLuint Run(const FrameContext& frame, GLuint frameInput);
 
+  const ffglex::FFGLShader& Program() const { return program_; }
   const TargetPair& Field() const { return field_; }
   int Warm() const { return warm_; }
 

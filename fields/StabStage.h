@@ -31,6 +31,9 @@ class StabStage {
 
   StabOutputs Run(const FrameContext& frame);
 
+  const ffglex::FFGLShader& Program() const { return program_; }
+  const ffglex::FFGLShader& SameSizeProgram() const { return sameSizeProgram_; }
+  const ffglex::FFGLShader& RevealProgram() const { return revealProgram_; }
   const TargetPair& Stabilised() const { return stab_; }
   Size2 Size() const { return size_; }
   int Warm() const { return warm_; }

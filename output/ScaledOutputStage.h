@@ -28,10 +28,12 @@ class ScaledOutputStage {
   void Blit(const FrameContext& frame);
 
   bool Held() const { return target_.Held(); }
+  const SharedTarget& Pooled() const { return target_; }
   const ffglex::FFGLFBO* Target() const { return target_.Target(); }
   // 0 × 0 when the frame rendered directly.
   Size2 Size() const { return size_; }
   bool BlitReady() const { return blitProgram_.IsReady(); }
+  bool BlitFailed() const { return blitFailed_; }
 
  private:
   ScaledOutputSetup setup_;

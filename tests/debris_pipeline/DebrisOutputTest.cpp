@@ -41,7 +41,7 @@ TEST_F(PipelineTest, TheCompositeIsAValidPremultipliedFrameWithPiecesInIt) {
       ASSERT_EQ(rig.FrameInto(out), ffgl::kSuccess);
     }
     const kyxhost::FloatImage picture = out.ReadFloatImage();
-    const kyxhost::FloatImage effect = kyxtest::ReadTexture(*rig.Fx().debris.debrisTarget.Target());
+    const kyxhost::FloatImage effect = kyxtest::ReadTexture(*rig.Stages().debris.State().debrisTarget.Target());
     int invalid = 0, changed = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
@@ -79,11 +79,11 @@ TEST_F(PipelineTest, TheCompositeEnlargesAReducedRenderToTheHostViewportWithoutA
     // The first debris frame has no live piece: the composite is the
     // effect's picture alone, read with linear filtering over the viewport.
     ASSERT_EQ(rig.DanceFrame(), ffgl::kSuccess);
-    const kyx::FXMembers& fx = rig.Fx();
+    const kyx::FrameStages& fx = rig.Stages();
     ASSERT_EQ(kyxtest::CountAlive(kyxtest::CurrentPieces(rig)), 0);
-    EXPECT_EQ(fx.scaled.size, kyx::Size2{});
-    EXPECT_FALSE(fx.scaled.target.Held()) << "a blit target was taken";
-    const ffglex::FFGLFBO& drawn = *fx.debris.debrisTarget.Target();
+    EXPECT_EQ(fx.scaled.Size(), kyx::Size2{});
+    EXPECT_FALSE(fx.scaled.Held()) << "a blit target was taken";
+    const ffglex::FFGLFBO& drawn = *fx.debris.State().debrisTarget.Target();
     ASSERT_EQ(drawn.GetWidth(), c.renderWidth);
     ASSERT_EQ(drawn.GetHeight(), c.renderHeight);
     float resolution[2];
@@ -142,7 +142,9 @@ TEST_F(PipelineTest, TheReachListLeavesThePictureUnchanged) {
   for (const auto& [c, frames] : cases) {
     SCOPED_TRACE(c.name);
     PerformerRig listed(w, h), reference(w, h);
-    const_cast<kyx::DebrisState&>(reference.Fx().debris).seams.useReachList = false;
+    kyx::DebrisSetup withoutList;
+    withoutList.useReachList = false;
+    kyxtest::ConfigureDebris(reference, withoutList);
     kyxhost::HostFramebuffer outListed(w, h, GL_RGBA32F), outReference(w, h, GL_RGBA32F);
     for (PerformerRig* rig : {&listed, &reference}) {
       rig->Set("Material", c.material);
@@ -158,8 +160,8 @@ TEST_F(PipelineTest, TheReachListLeavesThePictureUnchanged) {
       ASSERT_EQ(listed.FrameInto(outListed), ffgl::kSuccess);
       ASSERT_EQ(reference.FrameInto(outReference), ffgl::kSuccess);
     }
-    ASSERT_TRUE(listed.Fx().debris.reachList.Exists());
-    ASSERT_FALSE(reference.Fx().debris.reachList.Exists());
+    ASSERT_TRUE(listed.Stages().debris.State().reachList.Exists());
+    ASSERT_FALSE(reference.Stages().debris.State().reachList.Exists());
     ASSERT_GT(kyxtest::CountAlive(kyxtest::CurrentPieces(listed)), 0);
     const kyxhost::FloatImage a = outListed.ReadFloatImage();
     const kyxhost::FloatImage b = outReference.ReadFloatImage();

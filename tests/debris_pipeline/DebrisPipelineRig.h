@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "debris/DebrisState.h"
+#include "debris/DebrisStage.h"
 #include "pipeline/PipelineRig.h"
 #include "tools/kyxhost/lib/Performer.h"
 
@@ -48,7 +48,7 @@ inline Pieces ReadPieces(const kyx::DebrisState& debris, int copy) {
   }
   return pieces;
 }
-inline Pieces CurrentPieces(const Rig& rig) { return ReadPieces(rig.Fx().debris, rig.Fx().debris.debrisIndex); }
+inline Pieces CurrentPieces(const Rig& rig) { return ReadPieces(rig.Stages().debris.State(), rig.Stages().debris.State().debrisIndex); }
 
 inline int CountAlive(const Pieces& pieces) {
   int alive = 0;
@@ -85,15 +85,15 @@ class PerformerRig : public Rig {
   }
 
   // The debris program's float uniform as the last frame left it.
-  float SimulationUniform(const char* name) const { return UniformOf(Fx().debris.simulationProgram, name); }
+  float SimulationUniform(const char* name) const { return UniformOf(Stages().debris.State().simulationProgram, name); }
   // The same of the composite program of a piece shape, which has only the
   // uniforms its shape uses.
-  float RenderUniform(int shape, const char* name) const { return UniformOf(Fx().debris.renderPrograms[shape], name); }
+  float RenderUniform(int shape, const char* name) const { return UniformOf(Stages().debris.State().renderPrograms[shape], name); }
   bool RenderUses(int shape, const char* name) const {
-    return glGetUniformLocation(Fx().debris.renderPrograms[shape].GetGLID(), name) >= 0;
+    return glGetUniformLocation(Stages().debris.State().renderPrograms[shape].GetGLID(), name) >= 0;
   }
   int RenderIntUniform(int shape, const char* name) const {
-    const GLuint program = Fx().debris.renderPrograms[shape].GetGLID();
+    const GLuint program = Stages().debris.State().renderPrograms[shape].GetGLID();
     GLint value = -1;
     glGetUniformiv(program, glGetUniformLocation(program, name), &value);
     return value;
@@ -122,10 +122,16 @@ inline int ReadyCompositePrograms(const kyx::DebrisState& debris) {
 // Bit-exact equality of two states.
 inline bool SameState(const Pieces& a, const Pieces& b) { return std::memcmp(a.data(), b.data(), sizeof(Pieces)) == 0; }
 
-// The test seams of an instance's debris state. Inspect() hands out a const
-// view; the state itself is an ordinary member, so writing through it is
-// sound.
-inline kyx::DebrisTestSeams& Seams(const Rig& rig) { return const_cast<kyx::DebrisState&>(rig.Fx().debris).seams; }
+// Points an instance's debris stage at other program files, another atlas
+// width or no reach list; kyx::DebrisSetup{} is the shipped set-up.
+inline void ConfigureDebris(Rig& rig, const kyx::DebrisSetup& setup) { rig.instance.Effect().Stages().debris.Configure(setup); }
+
+// A set-up whose `file` names a program that does not exist.
+inline kyx::DebrisSetup WithMissingFile(const char* kyx::DebrisSetup::*file) {
+  kyx::DebrisSetup setup;
+  setup.*file = "no_such_debris_program.glsl";
+  return setup;
+}
 
 // True when every channel of every piece is 0: the state as creation clears it.
 inline bool AllZero(const Pieces& pieces) {
@@ -145,7 +151,7 @@ struct DebrisSnapshot {
   float time;
 
   static DebrisSnapshot Of(const Rig& rig) {
-    const kyx::DebrisState& d = rig.Fx().debris;
+    const kyx::DebrisState& d = rig.Stages().debris.State();
     return {ReadPieces(d, d.debrisIndex), ReadPieces(d, d.debrisIndex ^ 1), d.debrisIndex, d.debrisFrame,
             d.debrisTime};
   }

@@ -31,7 +31,7 @@ TEST_F(PipelineTest, FirstDebrisFrameMakesClearedTargetsAndARenderSizeChangeMove
   Rig rig(kW, kH, kyxtest::StillPerformer(kW, kH));
   rig.Set("Material", material::kSolid);
   ASSERT_TRUE(rig.Frames(1));
-  const kyx::DebrisState& debris = rig.Fx().debris;
+  const kyx::DebrisState& debris = rig.Stages().debris.State();
   EXPECT_FALSE(debris.failed);
   EXPECT_TRUE(debris.simulationProgram.IsReady());
   EXPECT_EQ(kyxtest::ReadyCompositePrograms(debris), kyx::kDebrisShapes);
@@ -72,14 +72,14 @@ TEST_F(PipelineTest, FirstDebrisFrameMakesClearedTargetsAndARenderSizeChangeMove
 
 struct BrokenProgram {
   const char* name;
-  const char* kyx::DebrisTestSeams::*file;
+  const char* kyx::DebrisSetup::*file;
 };
 
 TEST_F(PipelineTest, AProgramThatDoesNotCompileKeepsDebrisOffWithoutRetryingUntilClean) {
   const std::vector<BrokenProgram> cases = {
-      {"simulation", &kyx::DebrisTestSeams::simulationFile},
-      {"render", &kyx::DebrisTestSeams::renderFile},
-      {"atlas", &kyx::DebrisTestSeams::atlasFile},
+      {"simulation", &kyx::DebrisSetup::simulationFile},
+      {"render", &kyx::DebrisSetup::renderFile},
+      {"atlas", &kyx::DebrisSetup::atlasFile},
   };
   for (const BrokenProgram& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,8 +89,8 @@ TEST_F(PipelineTest, AProgramThatDoesNotCompileKeepsDebrisOffWithoutRetryingUnti
     StillScene(withoutDebris);
     rig.Set("Material", material::kWater);
     rig.Set("Debris", 1.0f);
-    kyxtest::Seams(rig).*c.file = "no_such_debris_program.glsl";
-    const kyx::DebrisState& debris = rig.Fx().debris;
+    kyxtest::ConfigureDebris(rig, kyxtest::WithMissingFile(c.file));
+    const kyx::DebrisState& debris = rig.Stages().debris.State();
 
     for (int frame = 0; frame < 3; ++frame) {
       SCOPED_TRACE(frame);
@@ -110,7 +110,7 @@ TEST_F(PipelineTest, AProgramThatDoesNotCompileKeepsDebrisOffWithoutRetryingUnti
       EXPECT_EQ(debris.debrisFrame, 0u);
       EXPECT_EQ(rig.target.ReadImage().rgba, withoutDebris.target.ReadImage().rgba);
       // A mended file changes nothing before Clean.
-      if (frame == 1) kyxtest::Seams(rig) = kyx::DebrisTestSeams{};
+      if (frame == 1) kyxtest::ConfigureDebris(rig, kyx::DebrisSetup{});
     }
 
     rig.instance.Effect().DeInitGL();
@@ -134,8 +134,10 @@ TEST_F(PipelineTest, ATargetTheDriverRefusesLeavesTheFrameWithoutDebrisAndIsTrie
   StillScene(rig);
   StillScene(withoutDebris);
   rig.Set("Material", material::kWater);
-  kyxtest::Seams(rig).atlasWidth = maxSize + 1;
-  const kyx::DebrisState& debris = rig.Fx().debris;
+  kyx::DebrisSetup tooWide;
+  tooWide.atlasWidth = maxSize + 1;
+  kyxtest::ConfigureDebris(rig, tooWide);
+  const kyx::DebrisState& debris = rig.Stages().debris.State();
 
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
@@ -153,7 +155,7 @@ TEST_F(PipelineTest, ATargetTheDriverRefusesLeavesTheFrameWithoutDebrisAndIsTrie
   }
 
   // The driver would make the atlas now: the very next frame has debris.
-  kyxtest::Seams(rig) = kyx::DebrisTestSeams{};
+  kyxtest::ConfigureDebris(rig, kyx::DebrisSetup{});
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_EQ(debris.size, (kyx::Size2{kW, kH}));
   ExpectTarget(debris.debrisAtlas[0], 384, 256, GL_RGBA8);

@@ -80,8 +80,8 @@ TEST_F(PipelineTest, EachDebrisFrameAdvancesItsClockCounterAndSeedByTheFrameStep
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(rig.Frame(steps[i].hostStep), ffgl::kSuccess);
-    const kyx::DebrisState& debris = rig.Fx().debris;
-    const float dt = rig.Fx().frameStep;
+    const kyx::DebrisState& debris = rig.Stages().debris.State();
+    const float dt = rig.Stages().steps.Step();
     EXPECT_NEAR(dt, steps[i].frameStep, 1e-6f);
     time += dt;
     EXPECT_EQ(debris.debrisTime, time);
@@ -170,14 +170,14 @@ TEST_F(PipelineTest, ADancingPerformerShedsConsistentPiecesFromOpaqueEdgesThatAg
   for (int frame = 0; frame < 8; ++frame) {
     SCOPED_TRACE(frame);
     ASSERT_EQ(rig.DanceFrame(), ffgl::kSuccess);
-    const kyx::DebrisState& debris = rig.Fx().debris;
+    const kyx::DebrisState& debris = rig.Stages().debris.State();
     const Pieces now = kyxtest::CurrentPieces(rig);
     // Motion and body velocity need two frames of warm-up.
     if (frame < 2) EXPECT_EQ(kyxtest::CountAlive(now), 0);
     const kyxhost::FloatImage effect = kyxtest::ReadTexture(*debris.debrisTarget.Target());
-    const kyxhost::FloatImage mask = kyxtest::ReadTexture(rig.Fx().mask.F.Newest());
+    const kyxhost::FloatImage mask = kyxtest::ReadTexture(rig.Stages().mask.Field().Newest());
     const kyxhost::FloatImage atlas = kyxtest::ReadTexture(debris.debrisAtlas[debris.debrisIndex]);
-    const float dt = rig.Fx().frameStep;
+    const float dt = rig.Stages().steps.Step();
     for (int i = 0; i < kyx::kDebrisPieces; ++i) {
       SCOPED_TRACE(i);
       const Piece& p = now[i];
@@ -313,7 +313,7 @@ TEST_F(PipelineTest, DebrisOffFreezesEveryPieceAndTheClocksAndSwitchingBackConti
     rig.Set(c.parameter, c.on);
     ASSERT_EQ(rig.DanceFrame(), ffgl::kSuccess);
     const auto resumed = kyxtest::DebrisSnapshot::Of(rig);
-    const float dt = rig.Fx().frameStep;
+    const float dt = rig.Stages().steps.Step();
     EXPECT_EQ(resumed.index, frozen.index ^ 1);
     EXPECT_EQ(resumed.frame, frozen.frame + 1);
     EXPECT_EQ(resumed.time, frozen.time + dt);

@@ -79,7 +79,7 @@ TEST(SetupVariants, ParameterListDefaultsAndFlags) {
       EXPECT_EQ(param->GetDisplayName(), c.params[i].display) << i;
       EXPECT_EQ(param->GetDefault(), c.params[i].defaultValue) << c.params[i].name;
     }
-    const kyx::FXMembers& fx = effect.Inspect();
+    const kyx::EffectFeatures& fx = effect.Features();
     EXPECT_EQ(fx.motion, c.motionReveal);
     EXPECT_EQ(fx.reveal, c.motionReveal);
     EXPECT_EQ(fx.autoMaterial, c.storedAutoMaterial);

@@ -18,7 +18,7 @@ constexpr float kByte = 1.5f / 255.0f;
 
 // Every kept history frame holds `c` all over and was written at `when`.
 void ExpectAllFramesHold(const MemoryRig& rig, Colour8 c, double when) {
-  const kyx::HistoryMemory& history = rig.Memory().history;
+  const kyx::HistoryMemory& history = rig.Memory().History();
   for (int i = 0; i < history.count; ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(history.H[i].Exists());
@@ -36,7 +36,7 @@ TEST_F(HistoryTest, FirstFrameFillsEveryFrameWithTheInputAtAgeZero) {
   ASSERT_TRUE(rig.Valid());
   ASSERT_EQ(rig.Frame(2.0, Numbered(1)), ffgl::kSuccess);
 
-  const kyx::HistoryMemory& history = rig.Memory().history;
+  const kyx::HistoryMemory& history = rig.Memory().History();
   EXPECT_EQ(history.size, (kyx::Size2{32, 18}));
   EXPECT_EQ(history.H[0].GetInternalFormat(), GLenum(GL_RGBA8));
   EXPECT_FALSE(history.H[3].Exists()) << "only `count` frames are made";
@@ -70,13 +70,13 @@ TEST_P(HistoryRefillTest, RefillsOnlyOnItsEvents) {
   ASSERT_EQ(rig.Frame(1.0, Numbered(0)), ffgl::kSuccess);
   ASSERT_EQ(rig.Frame(1.25, Numbered(1)), ffgl::kSuccess);
   ASSERT_EQ(rig.Frame(1.5, Numbered(2)), ffgl::kSuccess);
-  ASSERT_EQ(rig.Memory().history.writeIndex, 2);
+  ASSERT_EQ(rig.Memory().History().writeIndex, 2);
 
   if (c.resize) rig.Resize(48, 32);
   const Colour8 now = Numbered(7);
   ASSERT_EQ(rig.Frame(c.nextTime, now), ffgl::kSuccess);
 
-  const kyx::HistoryMemory& history = rig.Memory().history;
+  const kyx::HistoryMemory& history = rig.Memory().History();
   EXPECT_EQ(history.lastCapture, c.nextTime);
   if (c.refill) {
     EXPECT_EQ(history.writeIndex, 0);
@@ -107,7 +107,7 @@ TEST_F(HistoryTest, At60FramesPerSecondATenthOfASecondIntervalCapturesAboutEvery
   for (int frame = 0; frame <= 36; ++frame) {
     const double t = 10.0 + frame / 60.0;
     ASSERT_EQ(rig.Frame(t, Numbered(frame % 9)), ffgl::kSuccess);
-    const kyx::HistoryMemory& history = rig.Memory().history;
+    const kyx::HistoryMemory& history = rig.Memory().History();
     if (history.lastCapture != t) continue;
     captures.push_back(frame);
     if (frame > 0) expectedWriteIndex = (expectedWriteIndex + 1) % 3;
@@ -172,7 +172,7 @@ TEST_P(CaptureIntervalGlTest, CapturesOncePerInterval) {
   for (int frame = 0; frame <= 3 * c.framesPerCapture; ++frame) {
     const double t = 3.0 + frame * c.step;
     ASSERT_EQ(rig.Frame(t), ffgl::kSuccess);
-    if (rig.Memory().history.lastCapture == t) captures.push_back(frame);
+    if (rig.Memory().History().lastCapture == t) captures.push_back(frame);
   }
   ASSERT_EQ(captures.size(), 4u);
   for (std::size_t i = 1; i < captures.size(); ++i)

@@ -14,39 +14,39 @@ TEST_F(MemoryLifecycleTest, CleanDropsAllMemoryAndTheNextFrameStartsAfresh) {
   MemoryRig rig(64, 36);
   ASSERT_TRUE(rig.Valid());
   for (int k = 0; k < 3; ++k) ASSERT_EQ(rig.Frame(1.0 + k * 0.25, Numbered(k)), ffgl::kSuccess);
-  const kyx::EffectMemory& memory = rig.Memory();
-  ASSERT_NE(memory.history.writeIndex, 0);
-  const int stateIndex = memory.state.T.index;
+  const kyx::EffectMemoryStage& memory = rig.Memory();
+  ASSERT_NE(memory.History().writeIndex, 0);
+  const int stateIndex = memory.State().T.index;
 
   rig.Effect().DeInitGL();
-  EXPECT_EQ(memory.state.clock, -1.0);
-  EXPECT_EQ(memory.state.size, (kyx::Size2{}));
-  EXPECT_FALSE(memory.state.T.target[0].Exists());
-  EXPECT_FALSE(memory.state.T.target[1].Exists());
-  EXPECT_FALSE(memory.state.program.IsReady());
-  EXPECT_EQ(memory.state.T.index, stateIndex) << "Clean keeps the index";
-  EXPECT_EQ(memory.history.size, (kyx::Size2{}));
-  EXPECT_EQ(memory.history.lastCapture, -1.0);
-  EXPECT_EQ(memory.history.writeIndex, 0);
-  for (const auto& frame : memory.history.H) EXPECT_FALSE(frame.Exists());
-  EXPECT_FALSE(memory.history.copyProgram.IsReady());
-  EXPECT_EQ(memory.pre.size, (kyx::Size2{}));
-  EXPECT_FALSE(memory.pre.target.Exists());
-  EXPECT_FALSE(memory.pre.program.IsReady());
+  EXPECT_EQ(memory.State().clock, -1.0);
+  EXPECT_EQ(memory.State().size, (kyx::Size2{}));
+  EXPECT_FALSE(memory.State().T.target[0].Exists());
+  EXPECT_FALSE(memory.State().T.target[1].Exists());
+  EXPECT_FALSE(memory.State().program.IsReady());
+  EXPECT_EQ(memory.State().T.index, stateIndex) << "Clean keeps the index";
+  EXPECT_EQ(memory.History().size, (kyx::Size2{}));
+  EXPECT_EQ(memory.History().lastCapture, -1.0);
+  EXPECT_EQ(memory.History().writeIndex, 0);
+  for (const auto& frame : memory.History().H) EXPECT_FALSE(frame.Exists());
+  EXPECT_FALSE(memory.History().copyProgram.IsReady());
+  EXPECT_EQ(memory.Pre().size, (kyx::Size2{}));
+  EXPECT_FALSE(memory.Pre().target.Exists());
+  EXPECT_FALSE(memory.Pre().program.IsReady());
 
   ffgl::FFGLViewportStruct viewport{0, 0, 64, 36};
   ASSERT_EQ(rig.Effect().InitGL(&viewport), ffgl::kSuccess);
-  EXPECT_TRUE(memory.state.program.IsReady());
-  EXPECT_TRUE(memory.pre.program.IsReady());
-  EXPECT_TRUE(memory.history.copyProgram.IsReady());
+  EXPECT_TRUE(memory.State().program.IsReady());
+  EXPECT_TRUE(memory.Pre().program.IsReady());
+  EXPECT_TRUE(memory.History().copyProgram.IsReady());
   ASSERT_EQ(rig.Frame(1.8, Numbered(6)), ffgl::kSuccess);
-  EXPECT_NEAR(kyxtest::CentreOf(memory.state.T.Newest())[0], 1.0f, 1e-3f) << "state restarted";
-  EXPECT_FLOAT_EQ(memory.state.dt, 1.0f / 60.0f);
-  for (int i = 0; i < memory.history.count; ++i) {
-    EXPECT_EQ(memory.history.captureTimes[i], 1.8) << "history refilled";
-    EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(memory.history.H[i]), Numbered(6).AsFloat(), 1.5f / 255.0f));
+  EXPECT_NEAR(kyxtest::CentreOf(memory.State().T.Newest())[0], 1.0f, 1e-3f) << "state restarted";
+  EXPECT_FLOAT_EQ(memory.State().dt, 1.0f / 60.0f);
+  for (int i = 0; i < memory.History().count; ++i) {
+    EXPECT_EQ(memory.History().captureTimes[i], 1.8) << "history refilled";
+    EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(memory.History().H[i]), Numbered(6).AsFloat(), 1.5f / 255.0f));
   }
-  EXPECT_EQ(memory.pre.size, (kyx::Size2{64, 36}));
+  EXPECT_EQ(memory.Pre().size, (kyx::Size2{64, 36}));
 }
 
 TEST_F(MemoryLifecycleTest, AFrameLeavesNoProgramNoTextureAndTheHostsViewport) {

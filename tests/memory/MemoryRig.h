@@ -95,7 +95,7 @@ class MemoryRig {
     return handle_ != nullptr && handle_ != reinterpret_cast<void*>(std::uintptr_t(0xFFFFFFFFu));
   }
   kyx::FXBase& Effect() const { return *static_cast<kyx::FXBase*>(static_cast<CFFGLPlugin*>(handle_)); }
-  const kyx::EffectMemory& Memory() const { return Effect().Inspect().memory; }
+  const kyx::EffectMemoryStage& Memory() const { return Effect().Stages().memory; }
 
   // Sets a parameter found by name in this instance's own list.
   void Set(const char* name, float value) {

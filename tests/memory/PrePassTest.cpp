@@ -16,7 +16,7 @@ TEST_F(PrePassTest, SmallOutputsGetAHalfFloatPrePassAtTheRenderSize) {
   ASSERT_TRUE(rig.Valid());
   ASSERT_EQ(rig.Frame(1.0), ffgl::kSuccess);
 
-  const kyx::PreMemory& pre = rig.Memory().pre;
+  const kyx::PreMemory& pre = rig.Memory().Pre();
   EXPECT_EQ(pre.size, (kyx::Size2{64, 36}));
   EXPECT_EQ(pre.target.GetWidth(), 64);
   EXPECT_EQ(pre.target.GetInternalFormat(), GLenum(GL_RGBA16F));
@@ -36,7 +36,7 @@ TEST_F(PrePassTest, FollowsTheRenderScaleNotTheViewport) {
   ASSERT_TRUE(rig.Valid());
   rig.Set("Render_Scale", 3.0f);  // "50%"
   ASSERT_EQ(rig.Frame(1.0), ffgl::kSuccess);
-  const kyx::PreMemory& pre = rig.Memory().pre;
+  const kyx::PreMemory& pre = rig.Memory().Pre();
   EXPECT_EQ(pre.size, (kyx::Size2{32, 18}));
   EXPECT_TRUE(kyxtest::RgbaNear(kyxtest::CentreOf(pre.target), (Rgba{7.5f, 32.0f, 18.0f, -2.0f}), 0.0f));
 
@@ -54,7 +54,7 @@ TEST_F(PrePassTest, FixedSizeTargetsAreFullFloatAtExactlyThatSize) {
   ASSERT_TRUE(rig.Valid());
   ASSERT_EQ(rig.Frame(1.0), ffgl::kSuccess);
 
-  const kyx::PreMemory& pre = rig.Memory().pre;
+  const kyx::PreMemory& pre = rig.Memory().Pre();
   EXPECT_EQ(pre.size, (kyx::Size2{10, 6}));
   EXPECT_EQ(pre.target.GetWidth(), 10);
   EXPECT_EQ(pre.target.GetHeight(), 6);
@@ -65,7 +65,7 @@ TEST_F(PrePassTest, FixedSizeTargetsAreFullFloatAtExactlyThatSize) {
   const Rgba texels = rig.Shown(kyxtest::kShowTexels, 1.2);
   EXPECT_FLOAT_EQ(texels[2], 1.0f / 10.0f);
   EXPECT_FLOAT_EQ(texels[3], 1.0f / 6.0f);
-  EXPECT_NEAR(kyxtest::CentreOf(rig.Memory().state.T.Newest())[3], 7.5f, 2e-3f) << "the state program reads it too";
+  EXPECT_NEAR(kyxtest::CentreOf(rig.Memory().State().T.Newest())[3], 7.5f, 2e-3f) << "the state program reads it too";
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ using kyxtest::Rgba;
 // Half-float precision for the small values stored in the state.
 constexpr float kHalf = 2e-4f;
 
-const ffglex::FFGLFBO& NewestState(const MemoryRig& rig) { return rig.Memory().state.T.Newest(); }
+const ffglex::FFGLFBO& NewestState(const MemoryRig& rig) { return rig.Memory().State().T.Newest(); }
 const ffglex::FFGLFBO& OlderState(const MemoryRig& rig) {
-  const kyx::TargetPair& T = rig.Memory().state.T;
+  const kyx::TargetPair& T = rig.Memory().State().T;
   return T.target[T.index ^ 1];
 }
 
@@ -28,7 +28,7 @@ TEST_F(StateTest, FirstFrameClearsBothTargetsThenRunsFromZero) {
   ASSERT_TRUE(rig.Valid());
   ASSERT_EQ(rig.Frame(4.0), ffgl::kSuccess);
 
-  const kyx::StateMemory& state = rig.Memory().state;
+  const kyx::StateMemory& state = rig.Memory().State();
   EXPECT_EQ(state.size, (kyx::Size2{64, 36}));
   EXPECT_EQ(state.clock, 4.0);
   EXPECT_FLOAT_EQ(state.dt, 1.0f / 60.0f);
@@ -68,7 +68,7 @@ TEST_P(StateClockTest, RestartsOnlyOnItsEventsAndLimitsTheStep) {
   if (c.resize) rig.Resize(48, 32);
   ASSERT_EQ(rig.Frame(c.nextTime), ffgl::kSuccess);
 
-  const kyx::StateMemory& state = rig.Memory().state;
+  const kyx::StateMemory& state = rig.Memory().State();
   EXPECT_EQ(state.clock, c.nextTime);
   EXPECT_FLOAT_EQ(state.dt, c.dt);
   const Rgba newest = kyxtest::CentreOf(NewestState(rig));
@@ -95,10 +95,10 @@ TEST_F(StateTest, StandingHostTimeGivesA240thAfterTheFirstFrame) {
   MemoryRig rig(64, 36);
   ASSERT_TRUE(rig.Valid());
   ASSERT_EQ(rig.Frame(0.0), ffgl::kSuccess);
-  EXPECT_FLOAT_EQ(rig.Memory().state.dt, 1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(rig.Memory().State().dt, 1.0f / 60.0f);
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(rig.Frame(0.0), ffgl::kSuccess);
-    EXPECT_FLOAT_EQ(rig.Memory().state.dt, 1.0f / 240.0f);
+    EXPECT_FLOAT_EQ(rig.Memory().State().dt, 1.0f / 240.0f);
   }
   EXPECT_NEAR(kyxtest::CentreOf(NewestState(rig))[0], 4.0f, kHalf) << "never restarted";
 }
@@ -111,12 +111,12 @@ TEST_P(StatePassesTest, PassesAlternateBetweenTheTwoTargets) {
   MemoryEffectSettings().statePasses = passes;
   MemoryRig rig(64, 36);
   ASSERT_TRUE(rig.Valid());
-  int index = rig.Memory().state.T.index;
+  int index = rig.Memory().State().T.index;
   for (int frame = 1; frame <= 2; ++frame) {
     SCOPED_TRACE(frame);
     ASSERT_EQ(rig.Frame(1.0 + frame / 64.0), ffgl::kSuccess);
     if (passes % 2 == 1) index ^= 1;
-    EXPECT_EQ(rig.Memory().state.T.index, index);
+    EXPECT_EQ(rig.Memory().State().T.index, index);
     const int total = passes * frame;
     const Rgba newest = kyxtest::CentreOf(NewestState(rig));
     const Rgba older = kyxtest::CentreOf(OlderState(rig));
@@ -127,7 +127,7 @@ TEST_P(StatePassesTest, PassesAlternateBetweenTheTwoTargets) {
       if (passes > 1) EXPECT_NEAR(older[2], float(passes - 2), kHalf);
     }
   }
-  EXPECT_EQ(rig.Memory().state.clock, 1.0 + 2.0 / 64.0) << "the clock runs even without passes";
+  EXPECT_EQ(rig.Memory().State().clock, 1.0 + 2.0 / 64.0) << "the clock runs even without passes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, StatePassesTest, ::testing::Values(0, 1, 2, 3));
@@ -138,7 +138,7 @@ TEST_F(StateTest, MainProgramReadsTheNewestStateWithItsTexelAndStep) {
   MemoryRig rig(64, 36);
   ASSERT_TRUE(rig.Valid());
   ASSERT_EQ(rig.Frame(1.0), ffgl::kSuccess);
-  EXPECT_EQ(rig.Memory().state.size, (kyx::Size2{32, 18}));
+  EXPECT_EQ(rig.Memory().State().size, (kyx::Size2{32, 18}));
 
   const Rgba shown = rig.Shown(kyxtest::kShowState, 1.0 + 1.0 / 64);
   EXPECT_TRUE(kyxtest::RgbaNear(shown, kyxtest::CentreOf(NewestState(rig)), 0.0f));

@@ -75,7 +75,7 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
     rig->Resize(kBigW, kBigH);
     rig->Show(RampBlock(x0));
     ASSERT_EQ(rig->FrameInto(big), ffgl::kSuccess);
-    ASSERT_EQ(rig->Fx().mask.size.height, 300) << "the field was kept";
+    ASSERT_EQ(rig->Stages().mask.Size().height, 300) << "the field was kept";
     (rig == full.get() ? fullOut : reducedOut) = ReadRegion(big, rx, ry, rw, rh);
     // Both instances share one main program: read it before the next frame.
     float pre = -1.0f;
@@ -83,13 +83,13 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
     EXPECT_EQ(pre, rig == full.get() ? 1.0f : 0.0f);
   }
 
-  const kyxhost::FloatImage P = kyxtest::ReadTexture(full->Fx().physics.P.Newest());
-  ASSERT_EQ(P.rgba, kyxtest::ReadTexture(reduced->Fx().physics.P.Newest()).rgba) << "both saw the same physics";
+  const kyxhost::FloatImage P = kyxtest::ReadTexture(full->Stages().physics.Body().Newest());
+  ASSERT_EQ(P.rgba, kyxtest::ReadTexture(reduced->Stages().physics.Body().Newest()).rgba) << "both saw the same physics";
   ASSERT_GT(kyxtest::MaxAbs(P, 2), 0.01f) << "the drive left a displacement to show";
 
   // The inertia field holds the nine-tap low-pass of this frame's physics.
   const double aspYX = double(kBigH) / kBigW;
-  const kyxhost::FloatImage I = kyxtest::ReadTexture(full->Fx().physics.I);
+  const kyxhost::FloatImage I = kyxtest::ReadTexture(full->Stages().inertia.Target());
   ASSERT_EQ(I.width, 480);
   ASSERT_EQ(I.height, 300);
   double worstField = 0.0;
@@ -140,12 +140,12 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
   // With Inertia 0 the inertia field is left as it is.
   full->Set("Inertia", 0.0f);
   ASSERT_EQ(full->FrameInto(big), ffgl::kSuccess);
-  EXPECT_NE(kyxtest::ReadTexture(full->Fx().physics.P.Newest()).rgba, P.rgba) << "the spring still moves";
-  EXPECT_EQ(kyxtest::ReadTexture(full->Fx().physics.I).rgba, I.rgba);
+  EXPECT_NE(kyxtest::ReadTexture(full->Stages().physics.Body().Newest()).rgba, P.rgba) << "the spring still moves";
+  EXPECT_EQ(kyxtest::ReadTexture(full->Stages().inertia.Target()).rgba, I.rgba);
   // Any Inertia above 0, however small, filters the field again.
   full->Set("Inertia", 0.001f);
   ASSERT_EQ(full->FrameInto(big), ffgl::kSuccess);
-  EXPECT_NE(kyxtest::ReadTexture(full->Fx().physics.I).rgba, I.rgba);
+  EXPECT_NE(kyxtest::ReadTexture(full->Stages().inertia.Target()).rgba, I.rgba);
 }
 
 }  // namespace

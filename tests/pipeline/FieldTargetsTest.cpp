@@ -13,10 +13,10 @@ using kyxtest::Rig;
 constexpr int kW = 96;
 constexpr int kH = 54;  // field 480 × 270
 
-std::vector<const ffglex::FFGLFBO*> FieldTargets(const kyx::FXMembers& fx) {
-  return {&fx.mask.A,           &fx.mask.B,           &fx.mask.F.target[0],   &fx.mask.F.target[1],
-          &fx.motionField.M.target[0], &fx.motionField.M.target[1], &fx.physics.P.target[0], &fx.physics.P.target[1],
-          &fx.physics.V[0],     &fx.physics.V[1],     &fx.physics.I,          &fx.physics.G};
+std::vector<const ffglex::FFGLFBO*> FieldTargets(const kyx::FrameStages& fx) {
+  return {&fx.mask.Work(0),           &fx.mask.Work(1),           &fx.mask.Field().target[0],   &fx.mask.Field().target[1],
+          &fx.motion.Field().target[0], &fx.motion.Field().target[1], &fx.physics.Body().target[0], &fx.physics.Body().target[1],
+          &fx.physics.Spring(0),     &fx.physics.Spring(1),     &fx.inertia.Target(),          &fx.physics.Prep()};
 }
 
 // Black and white in turn: full motion everywhere once warmed up.
@@ -31,11 +31,11 @@ void Flicker(Rig& rig, int frames) {
 TEST_F(PipelineTest, ResizeChangingTheFieldHeightRemakesTheFieldsAndRestartsEveryWarmUp) {
   Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 0, 0, 0, 255));
   Flicker(rig, 5);
-  const kyx::FXMembers& fx = rig.Fx();
-  ASSERT_EQ(fx.mask.warm, 0);
-  ASSERT_EQ(fx.motionField.warm, 0);
-  ASSERT_EQ(fx.physics.warm, 0);
-  ASSERT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motionField.M.Newest()), 0), 0.9f);
+  const kyx::FrameStages& fx = rig.Stages();
+  ASSERT_EQ(fx.mask.Warm(), 0);
+  ASSERT_EQ(fx.motion.Warm(), 0);
+  ASSERT_EQ(fx.physics.Warm(), 0);
+  ASSERT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motion.Field().Newest()), 0), 0.9f);
 
   rig.Resize(kW, kW);  // field 480 × 480
   ASSERT_EQ(rig.Frame(0.05), ffgl::kSuccess);
@@ -43,31 +43,31 @@ TEST_F(PipelineTest, ResizeChangingTheFieldHeightRemakesTheFieldsAndRestartsEver
     EXPECT_EQ(target->GetWidth(), 480);
     EXPECT_EQ(target->GetHeight(), 480);
   }
-  EXPECT_EQ(fx.mask.size.height, 480);
-  EXPECT_EQ(fx.mask.warm, 1);
-  EXPECT_EQ(fx.motionField.warm, 1);
-  EXPECT_EQ(fx.physics.warm, 1);
-  EXPECT_NEAR(fx.frameStep, 1.0f / 60.0f, 1e-7f) << "the field clock restarted";
+  EXPECT_EQ(fx.mask.Size().height, 480);
+  EXPECT_EQ(fx.mask.Warm(), 1);
+  EXPECT_EQ(fx.motion.Warm(), 1);
+  EXPECT_EQ(fx.physics.Warm(), 1);
+  EXPECT_NEAR(fx.steps.Step(), 1.0f / 60.0f, 1e-7f) << "the field clock restarted";
   // The flicker goes on, but the new history starts from nothing.
-  const kyxhost::FloatImage motion = kyxtest::ReadTexture(fx.motionField.M.Newest());
+  const kyxhost::FloatImage motion = kyxtest::ReadTexture(fx.motion.Field().Newest());
   EXPECT_EQ(kyxtest::MaxAbs(motion, 0), 0.0f);
   EXPECT_EQ(kyxtest::MaxAbs(motion, 1), 0.0f);
-  const kyxhost::FloatImage physics = kyxtest::ReadTexture(fx.physics.P.Newest());
+  const kyxhost::FloatImage physics = kyxtest::ReadTexture(fx.physics.Body().Newest());
   for (int c = 0; c < 4; ++c) EXPECT_EQ(kyxtest::MaxAbs(physics, c), 0.0f) << c;
 
   Flicker(rig, 1);
-  EXPECT_EQ(fx.mask.warm, 0);
-  EXPECT_EQ(fx.motionField.warm, 0);
-  EXPECT_EQ(fx.physics.warm, 0);
-  EXPECT_NEAR(fx.frameStep, 1.0f / 60.0f, 1e-6f);
+  EXPECT_EQ(fx.mask.Warm(), 0);
+  EXPECT_EQ(fx.motion.Warm(), 0);
+  EXPECT_EQ(fx.physics.Warm(), 0);
+  EXPECT_NEAR(fx.steps.Step(), 1.0f / 60.0f, 1e-6f);
   Flicker(rig, 1);
-  EXPECT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motionField.M.Newest()), 0), 0.9f) << "motion again after the warm-up";
+  EXPECT_GT(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.motion.Field().Newest()), 0), 0.9f) << "motion again after the warm-up";
 }
 
 TEST_F(PipelineTest, ResizeKeepingTheFieldHeightKeepsTheFields) {
   Rig rig(kW, kH, kyxtest::Uniform(kW, kH, 0, 0, 0, 255));
   Flicker(rig, 4);
-  const kyx::FXMembers& fx = rig.Fx();
+  const kyx::FrameStages& fx = rig.Stages();
   std::vector<GLuint> textures;
   for (const ffglex::FFGLFBO* target : FieldTargets(fx)) textures.push_back(target->GetTextureId());
   rig.Resize(2 * kW, 2 * kH);
@@ -75,9 +75,9 @@ TEST_F(PipelineTest, ResizeKeepingTheFieldHeightKeepsTheFields) {
   std::vector<GLuint> after;
   for (const ffglex::FFGLFBO* target : FieldTargets(fx)) after.push_back(target->GetTextureId());
   EXPECT_EQ(after, textures);
-  EXPECT_EQ(fx.mask.warm, 0);
-  EXPECT_EQ(fx.physics.warm, 0);
-  EXPECT_NEAR(fx.frameStep, 0.02f, 1e-6f);
+  EXPECT_EQ(fx.mask.Warm(), 0);
+  EXPECT_EQ(fx.physics.Warm(), 0);
+  EXPECT_NEAR(fx.steps.Step(), 0.02f, 1e-6f);
 }
 
 // A viewport so tall that its field would have more rows than the context can
@@ -96,7 +96,7 @@ TEST_F(PipelineTest, AFieldTallerThanTheLargestTextureIsCappedThere) {
   rig.Resize(1, tallHeight);
   EXPECT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  for (const ffglex::FFGLFBO* target : FieldTargets(rig.Fx())) {
+  for (const ffglex::FFGLFBO* target : FieldTargets(rig.Stages())) {
     EXPECT_EQ(target->GetWidth(), 480);
     EXPECT_EQ(target->GetHeight(), maxSize);
   }
@@ -105,15 +105,15 @@ TEST_F(PipelineTest, AFieldTallerThanTheLargestTextureIsCappedThere) {
   rig.target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_NE(rig.target.ReadImage().Pixel(kW / 2, kH / 2)[1], 128) << "the orb is drawn again";
-  const kyx::FXMembers& fx = rig.Fx();
+  const kyx::FrameStages& fx = rig.Stages();
   for (const ffglex::FFGLFBO* target : FieldTargets(fx)) {
     EXPECT_EQ(target->GetWidth(), 480);
     EXPECT_EQ(target->GetHeight(), 270);
   }
-  EXPECT_EQ(fx.mask.warm, 1);
-  EXPECT_EQ(fx.physics.warm, 1);
-  EXPECT_EQ(fx.motionField.warm, 1);
-  EXPECT_NEAR(fx.frameStep, 1.0f / 60.0f, 1e-7f);
+  EXPECT_EQ(fx.mask.Warm(), 1);
+  EXPECT_EQ(fx.physics.Warm(), 1);
+  EXPECT_EQ(fx.motion.Warm(), 1);
+  EXPECT_NEAR(fx.steps.Step(), 1.0f / 60.0f, 1e-7f);
 }
 
 }  // namespace

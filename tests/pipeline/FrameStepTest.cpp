@@ -42,8 +42,8 @@ TEST_F(PipelineTest, FrameStepFollowsTheHostTimeWithinItsLimits) {
       const HostFrame& frame = c.frames[i];
       if (frame.resizeWidth) rig.Resize(frame.resizeWidth, frame.resizeHeight);
       ASSERT_EQ(rig.FrameAt(frame.time), ffgl::kSuccess);
-      EXPECT_NEAR(rig.Fx().frameStep, frame.step, 1e-6f) << "frame " << i;
-      EXPECT_EQ(rig.Fx().physics.fieldClock, frame.time) << "frame " << i;
+      EXPECT_NEAR(rig.Stages().steps.Step(), frame.step, 1e-6f) << "frame " << i;
+      EXPECT_EQ(rig.Stages().steps.LastTime(), frame.time) << "frame " << i;
     }
   }
 }

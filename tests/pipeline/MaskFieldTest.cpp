@@ -51,7 +51,7 @@ TEST_F(PipelineTest, MaskFieldChannelsOfUniformInputsAfterTheWarmUp) {
     Rig rig(kW, kH, c.picture);
     for (const auto& [name, value] : c.params) rig.Set(name, value);
     ASSERT_TRUE(rig.Frames(4));
-    const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Fx().mask.F.Newest());
+    const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Stages().mask.Field().Newest());
     ASSERT_EQ(field.width, 480);
     ASSERT_EQ(field.height, 270);
     for (auto [x, y] : {std::pair{0, 0}, {240, 135}, {479, 269}, {17, 250}}) {
@@ -75,7 +75,7 @@ TEST_F(PipelineTest, FullFrameMasksTransparentPartsWhileTheLumaStaysThePictures)
   Rig rig(kW, kH, picture);
   rig.Set("Scope", 0.0f);
   ASSERT_TRUE(rig.Frames(4));
-  const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Fx().mask.F.Newest());
+  const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Stages().mask.Field().Newest());
   const float luma = float(kyxtest::PremultipliedLuma(200, 160, 40));
   for (int x = 0; x < 480; x += 7) {
     const float* p = field.Pixel(x, 100);
@@ -119,7 +119,7 @@ TEST_F(PipelineTest, BlursFollowTheirGaussianWeightsAcrossAStepEdge) {
     Rig rig(kW, kH, picture);
     rig.Set("Edge_Smooth", 0.0f);  // F is the current frame's field
     ASSERT_TRUE(rig.Frames(3));
-    const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Fx().mask.F.Newest());
+    const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Stages().mask.Field().Newest());
     const int length = edge.vertical ? field.width : field.height;
     const int across = edge.vertical ? field.height / 2 : field.width / 2;
     auto at = [&](int i) { return edge.vertical ? field.Pixel(i, across) : field.Pixel(across, i); };

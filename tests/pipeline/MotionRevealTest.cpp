@@ -25,7 +25,7 @@ TEST_F(PipelineTest, MotionHistoryOfAStillPictureFadesAtTheDecayPerSixtiethOfASe
     ASSERT_TRUE(rig.Frames(2, step));  // the warm-up
     rig.Show(kyxtest::Uniform(kW, kH, 255, 255, 255, 255));
     ASSERT_EQ(rig.Frame(step), ffgl::kSuccess);
-    auto history = [&] { return kyxtest::ReadTexture(rig.Fx().motionField.M.Newest()).Pixel(240, 60)[0]; };
+    auto history = [&] { return kyxtest::ReadTexture(rig.Stages().motion.Field().Newest()).Pixel(240, 60)[0]; };
     ASSERT_NEAR(history(), 1.0f, 1e-3f) << "black to white is full motion";
     const double perFrame = std::pow(0.92, 60.0 * step);
     for (int n = 1; n <= c.framesToFade; ++n) {
@@ -33,7 +33,7 @@ TEST_F(PipelineTest, MotionHistoryOfAStillPictureFadesAtTheDecayPerSixtiethOfASe
       EXPECT_NEAR(history(), std::pow(perFrame, n), 0.03 * std::pow(perFrame, n)) << n;
     }
     EXPECT_LT(history(), 0.01f);
-    const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Fx().motionField.M.Newest());
+    const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Stages().motion.Field().Newest());
     EXPECT_LT(kyxtest::MaxAbs(field, 0), 0.01f) << "the whole area";
     EXPECT_EQ(kyxtest::MaxAbs(field, 1), 0.0f) << "no raw motion in a still picture";
   }
@@ -66,7 +66,7 @@ TEST_F(PipelineTest, RevealShowsThePlainInputOnceAStillPerformersTrailHasFaded) 
     ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
     if (f > 3) {
       shownWhileMoving = std::max(shownWhileMoving, MaxDifference(rig.target.ReadImage(), Dancer(0.05 * f)));
-      trail = std::max(trail, kyxtest::MaxAbs(kyxtest::ReadTexture(rig.Fx().revealField.R.Newest()), 0));
+      trail = std::max(trail, kyxtest::MaxAbs(kyxtest::ReadTexture(rig.Stages().stab.RevealHistory().Newest()), 0));
     }
   }
   EXPECT_GT(trail, 0.9f) << "the dance left no trail";
@@ -82,20 +82,24 @@ TEST_F(PipelineTest, RevealShowsThePlainInputOnceAStillPerformersTrailHasFaded) 
 TEST_F(PipelineTest, AFailedRevealProgramKeepsTheRevealOffUntilClean) {
   Rig rig(kW, kH, Dancer(0.0));
   rig.Set("Motion_Mode", 1.0f);
-  kyx::RevealState& reveal = const_cast<kyx::RevealState&>(rig.Fx().revealField);
-  reveal.failed = true;
-  ASSERT_TRUE(rig.Frames(3));
-  EXPECT_FALSE(reveal.program.IsReady()) << "compiled again after a failure";
-  EXPECT_FALSE(reveal.R.target[0].Exists());
-  EXPECT_TRUE(rig.Fx().stab.ran) << "the reveal still wants the stab pass";
+  kyx::StabStage& stab = rig.instance.Effect().Stages().stab;
+  stab.Configure({"no_such_reveal_program.glsl"});
+  ASSERT_TRUE(rig.Frames(1));
+  ASSERT_TRUE(stab.RevealFailed());
+  // The program could compile now; a failed one must not be tried again.
+  stab.Configure(kyx::RevealSetup{});
+  ASSERT_TRUE(rig.Frames(2));
+  EXPECT_FALSE(stab.RevealReady()) << "compiled again after a failure";
+  EXPECT_FALSE(stab.RevealHistory().target[0].Exists());
+  EXPECT_TRUE(stab.Ran()) << "the reveal still wants the stab pass";
 
   kyx::FXBase& effect = rig.instance.Effect();
   effect.DeInitGL();
-  EXPECT_FALSE(reveal.failed);
+  EXPECT_FALSE(stab.RevealFailed());
   ASSERT_EQ(effect.InitGL(&rig.viewport), ffgl::kSuccess);
   ASSERT_TRUE(rig.Frames(1));
-  EXPECT_TRUE(reveal.program.IsReady());
-  EXPECT_TRUE(reveal.R.BothExist());
+  EXPECT_TRUE(stab.RevealReady());
+  EXPECT_TRUE(stab.RevealHistory().BothExist());
 }
 
 TEST_F(PipelineTest, RevealWithMotionHalfBlendsStillPartsEvenly) {

@@ -66,7 +66,7 @@ TEST_F(PipelineTest, PhysicsFollowsABlockMovingRightAndRingsDownAtRest) {
     const bool resting = f >= kStill + kMoving;
     rig.Show(RampBlock(BlockX(f)));
     ASSERT_EQ(rig.Frame(resting ? 1.0 / 30.0 : 1.0 / 60.0), ffgl::kSuccess);
-    const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Fx().physics.P.Newest());
+    const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Stages().physics.Body().Newest());
     for (int axis = 0; axis < 2; ++axis) {
       const float d = kyxtest::MaxAbs(P, 2 + axis);
       EXPECT_LE(d, 0.08f + 1e-4f) << "axis " << axis;
@@ -97,7 +97,7 @@ TEST_F(PipelineTest, PhysicsFollowsABlockMovingRightAndRingsDownAtRest) {
   for (std::size_t i = 1; i < restingDx.size(); ++i)
     if ((restingDx[i - 1] < 0.0) != (restingDx[i] < 0.0) && std::fabs(restingDx[i]) > 1e-5) ++signChanges;
   EXPECT_GE(signChanges, 2) << "a damped oscillation swings both ways";
-  const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Fx().physics.P.Newest());
+  const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Stages().physics.Body().Newest());
   EXPECT_LT(std::max(kyxtest::MaxAbs(P, 2), kyxtest::MaxAbs(P, 3)), 1e-3f) << "rung down after 3 s at rest";
   EXPECT_LT(std::max(kyxtest::MaxAbs(P, 0), kyxtest::MaxAbs(P, 1)), 5e-3f) << "velocity decayed at rest";
 }
@@ -115,7 +115,7 @@ TEST_F(PipelineTest, GenericInertiaShiftsTheEffectByTheLowPassedDisplacementUpTo
     const double x0 = BlockX(f);
     rig.Show(RampBlock(x0));
     ASSERT_EQ(rig.FrameInto(out), ffgl::kSuccess);
-    const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Fx().physics.P.Newest());
+    const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Stages().physics.Body().Newest());
     const kyxhost::FloatImage image = out.ReadFloatImage();
     // Inside the block, far enough from its sides that the shifted read
     // stays inside it too.
@@ -138,7 +138,7 @@ TEST_F(PipelineTest, GenericInertiaShiftsTheEffectByTheLowPassedDisplacementUpTo
   // place.
   rig.Set("Inertia", 0.0f);
   ASSERT_EQ(rig.FrameInto(out), ffgl::kSuccess);
-  const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Fx().physics.P.Newest());
+  const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Stages().physics.Body().Newest());
   EXPECT_GT(kyxtest::MaxAbs(P, 2), 0.005f);
   const kyxhost::FloatImage image = out.ReadFloatImage();
   const kyxhost::FloatImage input = RampBlock(BlockX(1000));
@@ -157,7 +157,7 @@ TEST_F(PipelineTest, InertiaZeroLeavesTheSpringAtRestWhileTheBodyMoves) {
   for (int f = 0; f < kStill + 12; ++f) {
     rig.Show(RampBlock(BlockX(f)));
     ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
-    const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Fx().physics.P.Newest());
+    const kyxhost::FloatImage P = kyxtest::ReadTexture(rig.Stages().physics.Body().Newest());
     EXPECT_EQ(kyxtest::MaxAbs(P, 2), 0.0f) << f;
     EXPECT_EQ(kyxtest::MaxAbs(P, 3), 0.0f) << f;
     fastest = std::max(fastest, kyxtest::MaxAbs(P, 0));

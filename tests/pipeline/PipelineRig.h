@@ -65,7 +65,7 @@ class Rig {
     ASSERT_TRUE(input.Upload(picture));
   }
 
-  const kyx::FXMembers& Fx() const { return instance.Fx(); }
+  const kyx::FrameStages& Stages() const { return instance.Stages(); }
   void Set(const char* name, float value) {
     ASSERT_GE(InProcessInstance::IndexOf(name), 0) << name;
     instance.Set(name, value);

@@ -52,11 +52,11 @@ TEST_F(PipelineTest, ReducedScaleDrawsIntoAPooledTargetOfTheRenderSize) {
     rig.Set("Render_Scale", c.option);
     rig.target.Clear(1.0f, 0.0f, 1.0f, 1.0f);
     ASSERT_TRUE(rig.Frames(2));
-    const kyx::FXMembers& fx = rig.Fx();
-    EXPECT_EQ(fx.scaled.size.width, c.renderWidth);
-    EXPECT_EQ(fx.scaled.size.height, c.renderHeight);
-    ASSERT_TRUE(fx.scaled.target.Held());
-    const ffglex::FFGLFBO& pooled = *fx.scaled.target.Target();
+    const kyx::FrameStages& fx = rig.Stages();
+    EXPECT_EQ(fx.scaled.Size().width, c.renderWidth);
+    EXPECT_EQ(fx.scaled.Size().height, c.renderHeight);
+    ASSERT_TRUE(fx.scaled.Held());
+    const ffglex::FFGLFBO& pooled = *fx.scaled.Target();
     EXPECT_EQ(pooled.GetWidth(), c.renderWidth);
     EXPECT_EQ(pooled.GetHeight(), c.renderHeight);
     EXPECT_EQ(pooled.GetInternalFormat(), GLenum(GL_RGBA8));
@@ -65,8 +65,8 @@ TEST_F(PipelineTest, ReducedScaleDrawsIntoAPooledTargetOfTheRenderSize) {
     EXPECT_EQ(resolution[0], float(c.renderWidth));
     EXPECT_EQ(resolution[1], float(c.renderHeight));
     // The stabilised input is no larger than the render size either.
-    EXPECT_EQ(fx.stab.S.Newest().GetWidth(), std::min(c.width, c.renderWidth));
-    EXPECT_EQ(fx.stab.S.Newest().GetHeight(), std::min(c.height, c.renderHeight));
+    EXPECT_EQ(fx.stab.Stabilised().Newest().GetWidth(), std::min(c.width, c.renderWidth));
+    EXPECT_EQ(fx.stab.Stabilised().Newest().GetHeight(), std::min(c.height, c.renderHeight));
 
     // The host framebuffer holds the pooled picture enlarged by linear
     // filtering over the whole viewport.
@@ -112,8 +112,8 @@ TEST_F(PipelineTest, HalfScaleOutputIsTheFullScalePictureEnlarged) {
   ASSERT_TRUE(rig.Frames(1));
   kyxtest::MainUniform(rig, "resolution", resolution);
   EXPECT_EQ(resolution[0], float(kW));
-  EXPECT_EQ(rig.Fx().scaled.size.width, 0) << "no scaled size while drawing directly";
-  EXPECT_EQ(rig.Fx().scaled.size.height, 0);
+  EXPECT_EQ(rig.Stages().scaled.Size().width, 0) << "no scaled size while drawing directly";
+  EXPECT_EQ(rig.Stages().scaled.Size().height, 0);
   EXPECT_EQ(rig.target.ReadImage().rgba, full.rgba);
 }
 
@@ -127,9 +127,9 @@ TEST_F(PipelineTest, InstancesAtOneRenderSizeShareOnePoolEntry) {
     rig->Set("Render_Scale", 3.0f);
     ASSERT_TRUE(rig->Frames(2));
   }
-  const kyx::PoolEntry* shared = first.Fx().scaled.target.entry;
+  const kyx::PoolEntry* shared = first.Stages().scaled.Pooled().entry;
   ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(second.Fx().scaled.target.entry, shared);
+  EXPECT_EQ(second.Stages().scaled.Pooled().entry, shared);
   EXPECT_EQ(shared->count, 2);
   EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 1);
 
@@ -138,15 +138,15 @@ TEST_F(PipelineTest, InstancesAtOneRenderSizeShareOnePoolEntry) {
   Freeze(third);
   third.Set("Render_Scale", 2.0f);
   ASSERT_TRUE(third.Frames(1));
-  EXPECT_NE(third.Fx().scaled.target.entry, shared);
+  EXPECT_NE(third.Stages().scaled.Pooled().entry, shared);
   EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 2);
   third.instance.Effect().DeInitGL();
   EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 1);
 
   const kyxhost::Image before = second.target.ReadImage();
   first.instance.Effect().DeInitGL();
-  EXPECT_FALSE(first.Fx().scaled.target.Held());
-  EXPECT_EQ(second.Fx().scaled.target.entry, shared);
+  EXPECT_FALSE(first.Stages().scaled.Held());
+  EXPECT_EQ(second.Stages().scaled.Pooled().entry, shared);
   EXPECT_EQ(shared->count, 1);
   EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 1);
   second.target.Clear(0.0f, 0.0f, 0.0f, 0.0f);
@@ -176,15 +176,15 @@ TEST_F(PipelineTest, PoolEntriesAreNeverLentToAnotherContext) {
       Freeze(there);
       there.Set("Render_Scale", 3.0f);
       ASSERT_TRUE(there.Frames(1));
-      EXPECT_NE(there.Fx().scaled.target.entry, here.Fx().scaled.target.entry);
-      EXPECT_EQ(there.Fx().scaled.target.entry->count, 1);
+      EXPECT_NE(there.Stages().scaled.Pooled().entry, here.Stages().scaled.Pooled().entry);
+      EXPECT_EQ(there.Stages().scaled.Pooled().entry->count, 1);
       EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 2);
       EXPECT_EQ(there.target.ReadImage().rgba, picture.rgba) << "the same picture in either context";
       there.instance.Effect().DeInitGL();
       EXPECT_EQ(kyx::SharedPoolEntryCount(), entriesBefore + 1);
     }
     context_->MakeCurrent();
-    EXPECT_EQ(here.Fx().scaled.target.entry->count, 1);
+    EXPECT_EQ(here.Stages().scaled.Pooled().entry->count, 1);
     ASSERT_TRUE(here.Frames(1));
     EXPECT_EQ(here.target.ReadImage().rgba, picture.rgba);
   }
@@ -201,13 +201,17 @@ TEST_F(PipelineTest, WithoutABlitProgramReducedFramesRenderDirectly) {
   ASSERT_TRUE(rig.Frames(3));
   const kyxhost::Image full = rig.target.ReadImage();
 
-  kyx::ScaledOutput& scaled = const_cast<kyx::ScaledOutput&>(rig.Fx().scaled);
-  scaled.blitFailed = true;
+  kyx::ScaledOutputStage& scaled = rig.instance.Effect().Stages().scaled;
+  scaled.Configure({"no_such_blit_program.glsl"});
   rig.Set("Render_Scale", 3.0f);
-  ASSERT_TRUE(rig.Frames(2));
-  EXPECT_FALSE(scaled.blitProgram.IsReady()) << "compiled again after a failure";
-  EXPECT_FALSE(scaled.target.Held());
-  EXPECT_EQ(scaled.size.width, 0);
+  ASSERT_TRUE(rig.Frames(1));
+  ASSERT_TRUE(scaled.BlitFailed());
+  // The program could compile now; a failed one must not be tried again.
+  scaled.Configure(kyx::ScaledOutputSetup{});
+  ASSERT_TRUE(rig.Frames(1));
+  EXPECT_FALSE(scaled.BlitReady()) << "compiled again after a failure";
+  EXPECT_FALSE(scaled.Held());
+  EXPECT_EQ(scaled.Size().width, 0);
   // The stabilised input still follows the reduced size; the picture is the
   // full-size one up to that.
   const kyxhost::Image direct = rig.target.ReadImage();
@@ -218,11 +222,11 @@ TEST_F(PipelineTest, WithoutABlitProgramReducedFramesRenderDirectly) {
   // Clean clears the failure; the next set-up and frame draw scaled again.
   kyx::FXBase& effect = rig.instance.Effect();
   effect.DeInitGL();
-  EXPECT_FALSE(scaled.blitFailed);
+  EXPECT_FALSE(scaled.BlitFailed());
   ASSERT_EQ(effect.InitGL(&rig.viewport), ffgl::kSuccess);
   ASSERT_TRUE(rig.Frames(1));
-  EXPECT_TRUE(scaled.blitProgram.IsReady());
-  EXPECT_EQ(scaled.size.width, kW / 2);
+  EXPECT_TRUE(scaled.BlitReady());
+  EXPECT_EQ(scaled.Size().width, kW / 2);
 }
 
 }  // namespace

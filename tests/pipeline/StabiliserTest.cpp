@@ -17,7 +17,7 @@ constexpr int kH = 54;
 
 // Alpha of the newest stabilised input, in 8-bit steps.
 float StabAlpha(const Rig& rig) {
-  const kyxhost::FloatImage s = kyxtest::ReadTexture(rig.Fx().stab.S.Newest());
+  const kyxhost::FloatImage s = kyxtest::ReadTexture(rig.Stages().stab.Stabilised().Newest());
   return s.Pixel(s.width / 2, s.height / 2)[3] * 255.0f;
 }
 
@@ -75,7 +75,7 @@ TEST_F(PipelineTest, StabCopiesTheFirstTwoFramesThenBlends) {
   rig.Show(GreyOfAlpha(kW, kH, 102));
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_NEAR(StabAlpha(rig), 102.0f, 0.01f) << "second frame still copies";
-  EXPECT_EQ(rig.Fx().stab.warm, 0);
+  EXPECT_EQ(rig.Stages().stab.Warm(), 0);
   rig.Show(GreyOfAlpha(kW, kH, 77));
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_NEAR(StabAlpha(rig), 102.0f - 25.0f * 0.28f, 0.6f) << "third frame blends";
@@ -90,25 +90,25 @@ TEST_F(PipelineTest, StabRestartsItsWarmUpAfterAFrameWithoutIt) {
   rig.Show(GreyOfAlpha(kW, kH, 102));
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
   EXPECT_NEAR(StabAlpha(rig), 102.0f, 0.01f) << "history of an earlier run must not blend in";
-  EXPECT_EQ(rig.Fx().stab.warm, 1);
+  EXPECT_EQ(rig.Stages().stab.Warm(), 1);
 }
 
 TEST_F(PipelineTest, NewInputSizeRemakesTheStabAndRevealPairsAndRestartsTheirWarmUp) {
   Rig rig(kW, kH, GreyOfAlpha(kW, kH, 77));
   rig.Set("Motion_Mode", 1.0f);
   ASSERT_TRUE(rig.Frames(4));
-  ASSERT_EQ(rig.Fx().revealField.warm, 0);
+  ASSERT_EQ(rig.Stages().stab.RevealWarm(), 0);
   rig.input = kyxhost::InputTexture(GreyOfAlpha(64, 36, 102));
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
-  const kyx::FXMembers& fx = rig.Fx();
-  EXPECT_EQ(fx.stab.S.Newest().GetWidth(), 64);
-  EXPECT_EQ(fx.stab.S.Newest().GetHeight(), 36);
-  EXPECT_EQ(fx.revealField.R.Newest().GetWidth(), 64);
-  EXPECT_EQ(fx.revealField.R.Newest().GetHeight(), 36);
-  EXPECT_EQ(fx.stab.warm, 1);
-  EXPECT_EQ(fx.revealField.warm, 1);
+  const kyx::FrameStages& fx = rig.Stages();
+  EXPECT_EQ(fx.stab.Stabilised().Newest().GetWidth(), 64);
+  EXPECT_EQ(fx.stab.Stabilised().Newest().GetHeight(), 36);
+  EXPECT_EQ(fx.stab.RevealHistory().Newest().GetWidth(), 64);
+  EXPECT_EQ(fx.stab.RevealHistory().Newest().GetHeight(), 36);
+  EXPECT_EQ(fx.stab.Warm(), 1);
+  EXPECT_EQ(fx.stab.RevealWarm(), 1);
   EXPECT_NEAR(StabAlpha(rig), 102.0f, 0.01f) << "copied, not blended with the old size's history";
-  EXPECT_EQ(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.revealField.R.Newest()), 1), 0.0f) << "no motion reported";
+  EXPECT_EQ(kyxtest::MaxAbs(kyxtest::ReadTexture(fx.stab.RevealHistory().Newest()), 1), 0.0f) << "no motion reported";
 }
 
 TEST_F(PipelineTest, StabilisedInputKeepsTheHostsLayoutSoMaxUVStillHolds) {
@@ -124,14 +124,14 @@ TEST_F(PipelineTest, StabilisedInputKeepsTheHostsLayoutSoMaxUVStillHolds) {
   Rig rig(kW, kH, GreyOfAlpha(kW, kH, 255));
   rig.input = kyxhost::InputTexture(ramp, kW, kH);
   ASSERT_TRUE(rig.Frames(3));
-  const kyx::FXMembers& fx = rig.Fx();
-  ASSERT_TRUE(fx.stab.ran);
-  EXPECT_EQ(fx.stab.S.Newest().GetWidth(), kW) << "the allocated size";
-  EXPECT_EQ(fx.stab.S.Newest().GetHeight(), kH);
+  const kyx::FrameStages& fx = rig.Stages();
+  ASSERT_TRUE(fx.stab.Ran());
+  EXPECT_EQ(fx.stab.Stabilised().Newest().GetWidth(), kW) << "the allocated size";
+  EXPECT_EQ(fx.stab.Stabilised().Newest().GetHeight(), kH);
   // The field spans the picture, not the texture: its luma is the ramp's at
   // the same picture position (away from the last half texel, where linear
   // filtering meets the texels beyond the picture).
-  const kyxhost::FloatImage field = kyxtest::ReadTexture(fx.mask.F.Newest());
+  const kyxhost::FloatImage field = kyxtest::ReadTexture(fx.mask.Field().Newest());
   for (int x = 3; x <= 474; x += 9) {
     const double px = (x + 0.5) / 480.0 * 80.0 - 0.5;
     const int left = int(std::floor(px));
@@ -173,28 +173,28 @@ TEST_F(PipelineTest, StabStageRunsForAPersonWithSmoothingOrForTheMotionReveal) {
     rig.Set("Motion_Mode", c.motionMode);
     rig.Set("Motion", c.motion);
     ASSERT_TRUE(rig.Frames(3));
-    const kyx::FXMembers& fx = rig.Fx();
-    EXPECT_EQ(fx.stab.ran, c.stabRuns);
-    EXPECT_EQ(fx.revealField.ran, c.revealRuns);
-    EXPECT_EQ(fx.stab.S.target[0].Exists(), c.stabRuns) << "stab targets are made only when needed";
-    EXPECT_EQ(fx.revealField.R.target[0].Exists(), c.revealRuns);
-    if (c.stabRuns) EXPECT_EQ(fx.stab.warm, 0);
+    const kyx::FrameStages& fx = rig.Stages();
+    EXPECT_EQ(fx.stab.Ran(), c.stabRuns);
+    EXPECT_EQ(fx.stab.RevealRan(), c.revealRuns);
+    EXPECT_EQ(fx.stab.Stabilised().target[0].Exists(), c.stabRuns) << "stab targets are made only when needed";
+    EXPECT_EQ(fx.stab.RevealHistory().target[0].Exists(), c.revealRuns);
+    if (c.stabRuns) EXPECT_EQ(fx.stab.Warm(), 0);
   }
 }
 
 TEST_F(PipelineTest, SwitchingTheStabStageOffLeavesItsPairAlone) {
   Rig rig(kW, kH, GreyOfAlpha(kW, kH, 77));
   ASSERT_TRUE(rig.Frames(3));
-  const int index = rig.Fx().stab.S.index;
+  const int index = rig.Stages().stab.Stabilised().index;
   rig.Set("Scope", 0.0f);
   rig.Show(GreyOfAlpha(kW, kH, 200));
   ASSERT_TRUE(rig.Frames(12));  // long enough for the field stabiliser to settle
-  EXPECT_FALSE(rig.Fx().stab.ran);
-  EXPECT_FALSE(rig.Fx().revealField.ran);
-  EXPECT_EQ(rig.Fx().stab.S.index, index);
+  EXPECT_FALSE(rig.Stages().stab.Ran());
+  EXPECT_FALSE(rig.Stages().stab.RevealRan());
+  EXPECT_EQ(rig.Stages().stab.Stabilised().index, index);
   EXPECT_NEAR(StabAlpha(rig), 77.0f, 0.01f) << "the stab pass drew while off";
   // The mask pass reads the host input then: its luma is the new picture's.
-  const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Fx().mask.F.Newest());
+  const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Stages().mask.Field().Newest());
   EXPECT_NEAR(field.Pixel(240, 135)[3], 100.0 / 255.0, 2e-3);
 }
 
@@ -205,10 +205,10 @@ TEST_F(PipelineTest, RevealWithoutSmoothingStabilisesWithoutLag) {
   ASSERT_TRUE(rig.Frames(4));
   rig.Show(GreyOfAlpha(kW, kH, 102));
   ASSERT_EQ(rig.Frame(), ffgl::kSuccess);
-  EXPECT_TRUE(rig.Fx().stab.ran);
+  EXPECT_TRUE(rig.Stages().stab.Ran());
   EXPECT_NEAR(StabAlpha(rig), 102.0f, 0.01f);
   // The field stabiliser copies the current field too.
-  const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Fx().mask.F.Newest());
+  const kyxhost::FloatImage field = kyxtest::ReadTexture(rig.Stages().mask.Field().Newest());
   EXPECT_NEAR(field.Pixel(240, 135)[0], 102.0 / 255.0, 2e-3);
 }
 

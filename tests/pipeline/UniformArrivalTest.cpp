@@ -49,19 +49,19 @@ TEST_F(PipelineTest, PassUniformsArriveAsTheFramesParametersAndStepGiveThem) {
     rig.Set("Motion_Sens", c.motionSens);
     rig.Set("Motion_Decay", c.motionDecay);
     ASSERT_TRUE(rig.Frames(2, c.step));
-    const kyx::FXMembers& fx = rig.Fx();
+    const kyx::FrameStages& fx = rig.Stages();
     // The input has its allocated size: the stab pass runs its same-size program.
-    EXPECT_NEAR(ProgramUniform(fx.stab.sameSizeProgram, "amin"), c.amin, 2e-6f);
-    EXPECT_NEAR(ProgramUniform(fx.revealField.program, "thr"), c.revealThr, 1e-6f);
-    EXPECT_NEAR(ProgramUniform(fx.revealField.program, "decay"), c.decay, 2e-6f);
-    EXPECT_NEAR(ProgramUniform(fx.revealField.program, "texel", 0), 1.0f / kW, 1e-7f);
-    EXPECT_NEAR(ProgramUniform(fx.revealField.program, "texel", 1), 1.0f / kH, 1e-7f);
-    EXPECT_EQ(ProgramUniform(fx.motionField.program, "sens"), c.motionSens);
-    EXPECT_NEAR(ProgramUniform(fx.motionField.program, "decay"), c.decay, 2e-6f);
-    EXPECT_EQ(ProgramUniform(fx.motionField.program, "fieldTexel", 0), 1.0f / 480);
-    EXPECT_EQ(ProgramUniform(fx.motionField.program, "fieldTexel", 1), 1.0f / 270);
-    EXPECT_EQ(ProgramUniform(fx.motionField.program, "maxUV", 0), 1.0f);
-    EXPECT_EQ(ProgramUniform(fx.motionField.program, "maxUV", 1), 1.0f);
+    EXPECT_NEAR(ProgramUniform(fx.stab.SameSizeProgram(), "amin"), c.amin, 2e-6f);
+    EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "thr"), c.revealThr, 1e-6f);
+    EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "decay"), c.decay, 2e-6f);
+    EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "texel", 0), 1.0f / kW, 1e-7f);
+    EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "texel", 1), 1.0f / kH, 1e-7f);
+    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "sens"), c.motionSens);
+    EXPECT_NEAR(ProgramUniform(fx.motion.Program(), "decay"), c.decay, 2e-6f);
+    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "fieldTexel", 0), 1.0f / 480);
+    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "fieldTexel", 1), 1.0f / 270);
+    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "maxUV", 0), 1.0f);
+    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "maxUV", 1), 1.0f);
   }
 }
 
@@ -75,7 +75,7 @@ TEST_F(PipelineTest, DebrisUniformsArriveAsTheFrameGivesThem) {
   rig.Set("Inertia", 1.5f);
   const double step = 1.0 / 30;
   ASSERT_TRUE(rig.Frames(3, step));  // frame steps 1/60 (no earlier frame), 1/30, 1/30
-  const kyx::DebrisState& debris = rig.Fx().debris;
+  const kyx::DebrisState& debris = rig.Stages().debris.State();
   const ffglex::FFGLShader& sim = debris.simulationProgram;
   EXPECT_FLOAT_EQ(ProgramUniform(sim, "seed"), 2.85409f);  // third debris frame
   EXPECT_EQ(ProgramUniform(sim, "aspect"), 1.6f);

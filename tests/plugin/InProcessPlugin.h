@@ -33,7 +33,7 @@ class InProcessInstance {
 
   bool Valid() const { return handle_ != nullptr && handle_ != reinterpret_cast<void*>(std::uintptr_t(0xFFFFFFFFu)); }
   kyx::FXBase& Effect() const { return *static_cast<kyx::FXBase*>(static_cast<CFFGLPlugin*>(handle_)); }
-  const kyx::FXMembers& Fx() const { return Effect().Inspect(); }
+  const kyx::FrameStages& Stages() const { return Effect().Stages(); }
 
   ffgl::FFResult Set(const char* name, float value) { return SetAt(IndexOf(name), value); }
   ffgl::FFResult SetAt(int index, float value) {

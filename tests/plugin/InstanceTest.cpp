@@ -31,21 +31,21 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   // main, mask, blur, motion, physics preparation, physics, stab (general and
   // same-size), field stabiliser, inertia low-pass
   EXPECT_EQ(ffglex::ProgramLinkCount() - before, 10u);
-  const kyx::FXMembers& fx = first.Fx();
+  const kyx::FrameStages& fx = first.Stages();
   for (const ffglex::FFGLShader* program :
-       {&fx.mask.maskProgram, &fx.mask.blurProgram, &fx.motionField.program, &fx.physics.prepProgram,
-        &fx.physics.program, &fx.stab.program, &fx.stab.sameSizeProgram, &fx.mask.stabiliserProgram,
-        &fx.physics.inertiaProgram})
+       {&fx.mask.MaskProgram(), &fx.mask.BlurProgram(), &fx.motion.Program(), &fx.physics.PrepProgram(),
+        &fx.physics.Program(), &fx.stab.Program(), &fx.stab.SameSizeProgram(), &fx.mask.StabiliserProgram(),
+        &fx.inertia.Program()})
     EXPECT_TRUE(program->IsReady());
-  EXPECT_FALSE(fx.memory.state.program.IsReady());
-  EXPECT_FALSE(fx.memory.pre.program.IsReady());
-  EXPECT_FALSE(fx.memory.history.copyProgram.IsReady());
-  EXPECT_FALSE(fx.revealField.program.IsReady()) << "compiled on first use only";
+  EXPECT_FALSE(fx.memory.State().program.IsReady());
+  EXPECT_FALSE(fx.memory.Pre().program.IsReady());
+  EXPECT_FALSE(fx.memory.History().copyProgram.IsReady());
+  EXPECT_FALSE(fx.stab.RevealProgram().IsReady()) << "compiled on first use only";
 
   InProcessInstance second(64, 64);
   ASSERT_TRUE(second.Valid());
   EXPECT_EQ(ffglex::ProgramLinkCount() - before, 10u);
-  EXPECT_EQ(second.Fx().mask.maskProgram.GetGLID(), fx.mask.maskProgram.GetGLID());
+  EXPECT_EQ(second.Stages().mask.MaskProgram().GetGLID(), fx.mask.MaskProgram().GetGLID());
 }
 
 // The animation time the main program received in the last frame (the only
@@ -92,22 +92,22 @@ TEST_F(InstanceTest, CleanTwiceIsHarmlessAndSetUpAgainRemakesEverything) {
   kyxhost::InputTexture input(Opaque(48, 32));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess);
   kyx::FXBase& fx = instance.Effect();
-  ASSERT_TRUE(instance.Fx().mask.F.BothExist());
+  ASSERT_TRUE(instance.Stages().mask.Field().BothExist());
 
   fx.DeInitGL();
   fx.DeInitGL();
-  EXPECT_FALSE(instance.Fx().mask.A.Exists());
-  EXPECT_EQ(instance.Fx().mask.size.width, 0);
-  EXPECT_FALSE(instance.Fx().stab.S.target[0].Exists());
-  EXPECT_FALSE(instance.Fx().stab.ran);
+  EXPECT_FALSE(instance.Stages().mask.Work(0).Exists());
+  EXPECT_EQ(instance.Stages().mask.Size().width, 0);
+  EXPECT_FALSE(instance.Stages().stab.Stabilised().target[0].Exists());
+  EXPECT_FALSE(instance.Stages().stab.Ran());
 
   ffgl::FFGLViewportStruct viewport{0, 0, 48, 32};
   ASSERT_EQ(fx.InitGL(&viewport), ffgl::kSuccess);
   ASSERT_EQ(instance.Process(target, input), ffgl::kSuccess);
-  EXPECT_TRUE(instance.Fx().mask.F.BothExist());
-  EXPECT_EQ(instance.Fx().mask.warm, 1) << "field warm-up restarted with the new targets";
-  EXPECT_EQ(instance.Fx().physics.warm, 1);
-  EXPECT_EQ(instance.Fx().stab.warm, 1);
+  EXPECT_TRUE(instance.Stages().mask.Field().BothExist());
+  EXPECT_EQ(instance.Stages().mask.Warm(), 1) << "field warm-up restarted with the new targets";
+  EXPECT_EQ(instance.Stages().physics.Warm(), 1);
+  EXPECT_EQ(instance.Stages().stab.Warm(), 1);
 }
 
 }  // namespace

@@ -17,17 +17,17 @@ using kyxtest::HostDrive;
 using RobustnessTest = kyxtest::GlContextTest;
 
 // Every clock and every float history of the instance is finite.
-void ExpectAllFinite(const kyx::FXMembers& fx) {
-  EXPECT_TRUE(std::isfinite(fx.frameStep));
-  EXPECT_TRUE(std::isfinite(fx.physics.fieldClock));
-  EXPECT_TRUE(std::isfinite(fx.debris.debrisTime));
+void ExpectAllFinite(const kyx::FrameStages& fx) {
+  EXPECT_TRUE(std::isfinite(fx.steps.Step()));
+  EXPECT_TRUE(std::isfinite(fx.steps.LastTime()));
+  EXPECT_TRUE(std::isfinite(fx.debris.State().debrisTime));
   for (int k = 0; k < 2; ++k) {
-    EXPECT_TRUE(AllFinite(fx.mask.F.target[k])) << "F" << k;
-    EXPECT_TRUE(AllFinite(fx.motionField.M.target[k])) << "M" << k;
-    EXPECT_TRUE(AllFinite(fx.physics.P.target[k])) << "P" << k;
-    EXPECT_TRUE(AllFinite(fx.physics.V[k])) << "V" << k;
+    EXPECT_TRUE(AllFinite(fx.mask.Field().target[k])) << "F" << k;
+    EXPECT_TRUE(AllFinite(fx.motion.Field().target[k])) << "M" << k;
+    EXPECT_TRUE(AllFinite(fx.physics.Body().target[k])) << "P" << k;
+    EXPECT_TRUE(AllFinite(fx.physics.Spring(k))) << "V" << k;
     for (int plane = 0; plane < kyx::kDebrisPlanes; ++plane)
-      EXPECT_TRUE(AllFinite(fx.debris.debrisState[k][plane])) << "debris " << k << "/" << plane;
+      EXPECT_TRUE(AllFinite(fx.debris.State().debrisState[k][plane])) << "debris " << k << "/" << plane;
   }
 }
 
@@ -69,13 +69,13 @@ TEST_F(RobustnessTest, BadHostTimesCountAsTimeStandingStill) {
     EXPECT_EQ(bad.FrameWithoutTime(frame), ffgl::kSuccess);
     // The other instance gets the previous time again where a bad one came.
     still.FrameAt(frame, sent == time ? time : previous);
-    EXPECT_EQ(bad.Instance().Fx().frameStep, still.Instance().Fx().frameStep);
+    EXPECT_EQ(bad.Instance().Stages().steps.Step(), still.Instance().Stages().steps.Step());
     if (frame == 25) time = 2.0;
     previous = std::isfinite(sent) ? sent : previous;
     time += 1.0 / 60.0;
   }
-  ExpectAllFinite(bad.Instance().Fx());
-  EXPECT_EQ(bad.Instance().Fx().debris.debrisTime, still.Instance().Fx().debris.debrisTime);
+  ExpectAllFinite(bad.Instance().Stages());
+  EXPECT_EQ(bad.Instance().Stages().debris.State().debrisTime, still.Instance().Stages().debris.State().debrisTime);
   const kyxhost::Image a = bad.Output(), b = still.Output();
   EXPECT_LE(kyxtest::MaxChannelDifference(a, b, 0, 0, a.width, a.height), 1);
   EXPECT_TRUE(bad.Faults().empty()) << bad.Faults().front();
@@ -91,7 +91,7 @@ TEST_F(RobustnessTest, HistoriesHoldingNonFiniteValuesHeal) {
   int frame = 0;
   for (; frame < 4; ++frame) drive.Frame(frame);
 
-  const kyx::FXMembers& fx = drive.Instance().Fx();
+  const kyx::FrameStages& fx = drive.Instance().Stages();
   auto poison = [](const ffglex::FFGLFBO& target) {
     if (!target.Exists()) return;
     std::vector<float> nan(static_cast<std::size_t>(target.GetWidth()) * target.GetHeight() * 4,
@@ -103,11 +103,11 @@ TEST_F(RobustnessTest, HistoriesHoldingNonFiniteValuesHeal) {
     glBindTexture(GL_TEXTURE_2D, 0);
   };
   for (int k = 0; k < 2; ++k) {
-    poison(fx.mask.F.target[k]);
-    poison(fx.motionField.M.target[k]);
-    poison(fx.physics.P.target[k]);
-    poison(fx.physics.V[k]);
-    for (const auto& plane : fx.debris.debrisState[k]) poison(plane);
+    poison(fx.mask.Field().target[k]);
+    poison(fx.motion.Field().target[k]);
+    poison(fx.physics.Body().target[k]);
+    poison(fx.physics.Spring(k));
+    for (const auto& plane : fx.debris.State().debrisState[k]) poison(plane);
   }
   for (int i = 0; i < 3; ++i) drive.Frame(frame++);
   ExpectAllFinite(fx);

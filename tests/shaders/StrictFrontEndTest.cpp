@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "debris/DebrisState.h"
+#include "debris/DebrisStage.h"
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
-#include "fields/FieldState.h"
+#include "fields/StabStage.h"
 #include "framework/FXBase.h"
 #include "core/ShaderAssembly.h"
 #include "shaders/ShaderResources.h"
@@ -64,9 +64,9 @@ class SetupProbe : public kyx::FXBase {
 void AddEffectTexts(const std::string& name, const kyx::FXBase& effect, std::vector<ProgramText>* texts) {
   const std::string preamble = effect.FragmentPreamble();
   texts->push_back({name + "_main", kEffectVertex, preamble + effect.FragmentText()});
-  const kyx::EffectMemory& memory = effect.Inspect().memory;
-  if (memory.pre.enabled) texts->push_back({name + "_pre", kEffectVertex, preamble + memory.pre.text});
-  if (memory.state.enabled) texts->push_back({name + "_state", kEffectVertex, preamble + memory.state.text});
+  const kyx::EffectMemoryStage& memory = effect.Stages().memory;
+  if (memory.HasPre()) texts->push_back({name + "_pre", kEffectVertex, preamble + memory.Pre().text});
+  if (memory.HasState()) texts->push_back({name + "_state", kEffectVertex, preamble + memory.State().text});
 }
 
 // The shipped effect's own parameters: those it declares before Setup adds the common ones.
@@ -88,7 +88,7 @@ struct FrameworkProgram {
 };
 
 std::vector<FrameworkProgram> FrameworkPrograms() {
-  const kyx::DebrisTestSeams debris;
+  const kyx::DebrisSetup debris;
   std::vector<FrameworkProgram> programs = {
       {"mask", "mask.glsl", nullptr},
       {"mask_blur", "blur.glsl", nullptr},
