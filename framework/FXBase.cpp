@@ -73,10 +73,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
 ffgl::FFResult FXBase::Init() {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   parameters_.Bind(*this);
-  const bool ok = stages_.mask.Init() && (!features_.motion || stages_.motion.Init()) &&
-                  stages_.memory.Init(FragmentPreamble()) && stages_.physics.Init() && stages_.stab.Init() &&
-                  (!features_.genericInertia || stages_.inertia.Init());
-  return ok ? ffgl::kSuccess : ffgl::kFail;
+  return InitStages(stages_, FieldFeaturesOf(), FragmentPreamble()) ? ffgl::kSuccess : ffgl::kFail;
 }
 
 ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
@@ -108,15 +105,8 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
 }
 
 void FXBase::Clean() {
-  stages_.mask.Release();
-  stages_.motion.Release();
-  stages_.physics.Release();
-  stages_.inertia.Release();
-  stages_.stab.Release();
-  stages_.scaled.Release();
+  ReleaseStages(stages_);
   perf_.ReleaseGL();
-  stages_.memory.Release();
-  stages_.debris.Release();
 }
 
 }  // namespace kyx

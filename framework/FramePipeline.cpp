@@ -31,6 +31,22 @@ MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f
 
 }  // namespace
 
+bool InitStages(FrameStages& s, const FieldFeatures& features, std::string_view preamble) {
+  return s.mask.Init() && (!features.motion || s.motion.Init()) && s.memory.Init(preamble) && s.physics.Init() &&
+         s.stab.Init() && (!features.genericInertia || s.inertia.Init());
+}
+
+void ReleaseStages(FrameStages& s) {
+  s.mask.Release();
+  s.motion.Release();
+  s.physics.Release();
+  s.inertia.Release();
+  s.stab.Release();
+  s.scaled.Release();
+  s.memory.Release();
+  s.debris.Release();
+}
+
 bool EnsureFieldTargets(FrameStages& s, Size2 field, const FieldFeatures& features) {
   const bool complete = s.mask.TargetsExist() && (!features.motion || s.motion.TargetsExist()) &&
                         s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetExists());

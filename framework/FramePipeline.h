@@ -4,6 +4,8 @@
 // the blit or the debris composite.
 #pragma once
 
+#include <string_view>
+
 #include "core/EffectUniforms.h"
 #include "core/FrameContext.h"
 #include "framework/FrameStages.h"
@@ -26,6 +28,12 @@ struct FieldFeatures {
   bool motion = false;
   bool genericInertia = false;
 };
+
+// Compiles the programs every frame needs; the rest compile on first use.
+// `preamble` opens the effect's own texts.
+bool InitStages(FrameStages& stages, const FieldFeatures& features, std::string_view preamble);
+// Releases every GL object of the stages; Init may run again after it.
+void ReleaseStages(FrameStages& stages);
 
 // Makes every field target anew at `field` unless all exist at that size
 // already; a remake restarts the field warm-ups and the frame-step clock.
