@@ -44,4 +44,9 @@ inline void UnbindUnit(GLuint unit) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Unbinds the first `count` units from the highest down, leaving unit 0 active.
+inline void UnbindUnits(GLuint count) {
+  for (GLuint unit = count; unit-- > 0;) UnbindUnit(unit);
+}
+
 }  // namespace kyx

@@ -27,7 +27,7 @@ void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffg
   glActiveTexture(GL_TEXTURE1);
   program.Set("aspect", frame.aspect);
   quad.Draw();
-  for (GLuint unit = 4; unit-- > 0;) UnbindUnit(unit);
+  UnbindUnits(4);
 }
 
 void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
@@ -48,7 +48,7 @@ void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex
   program.Set("mFlutA", m.mFlutA);
   program.Set("viewSize", frame.viewWidth, frame.viewHeight);
   quad.Draw();
-  for (GLuint unit = kDebrisPlanes; unit-- > 0;) UnbindUnit(unit);
+  UnbindUnits(kDebrisPlanes);
 }
 
 void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad) {
@@ -82,7 +82,7 @@ void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ff
   program.SetInt("mShape", m.mShape);
   // No clear and no blending: the composite is the finished frame.
   quad.Draw();
-  for (GLuint unit = 7; unit-- > 0;) UnbindUnit(unit);
+  UnbindUnits(7);
 }
 
 }  // namespace kyx

@@ -53,7 +53,7 @@ void RunDebrisSimulation(DebrisState& debris, const DebrisFrame& frame, const ff
     quad.Draw();
   }
 
-  for (GLuint unit = 8; unit-- > 0;) UnbindUnit(unit);
+  UnbindUnits(8);
 }
 
 }  // namespace kyx

@@ -30,7 +30,7 @@ GLuint InertiaStage::Run(const FrameContext& f, GLuint physicsField) {
     BindUnit(program_, "physTex", units::Pass(0), physicsField);
     program_.Set("aspYX", static_cast<float>(f.viewport[3]) / static_cast<float>(std::max<GLint>(1, f.viewport[2])));
     f.quad->Draw();
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(1);
   }
   EndPassDetail();
   return target_.GetTextureId();

@@ -50,7 +50,7 @@ GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
     maskProgram_.Set("maskMode", f.params.maskMode);
     maskProgram_.Set("lumaKey", f.params.lumaKey);
     f.quad->Draw();
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(1);
   }
   {
     ffglex::ScopedShaderBinding program(blurProgram_.GetGLID());
@@ -70,7 +70,7 @@ GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
       blurProgram_.Set("passIndex", 1.0f);
       f.quad->Draw();
     }
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(1);
   }
   BeginPassDetail(kDetailFieldStabiliser);
   {
@@ -81,13 +81,10 @@ GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
     stabiliserProgram_.Set("amin", f.params.edgeSmooth > 0.001f ? f.aminBase : 1.0f);
     stabiliserProgram_.Set("warm", WarmFlag(warm_));
     f.quad->Draw();
-    UnbindUnit(units::Pass(1));
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(2);
   }
   EndPassDetail();
-  field_.Flip();
-  CountDown(warm_);
-  return field_.Newest().GetTextureId();
+  return field_.Advance(warm_);
 }
 
 }  // namespace kyx

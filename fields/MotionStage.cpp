@@ -40,13 +40,10 @@ GLuint MotionStage::Run(const FrameContext& f, GLuint frameInput) {
     program_.Set("decay", PerFrameFactor(f.params.motionDecay, f.previousStep));
     program_.Set("warm", WarmFlag(warm_));
     f.quad->Draw();
-    UnbindUnit(units::Pass(1));
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(2);
   }
   EndPassDetail();
-  field_.Flip();
-  CountDown(warm_);
-  return field_.Newest().GetTextureId();
+  return field_.Advance(warm_);
 }
 
 }  // namespace kyx

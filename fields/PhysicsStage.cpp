@@ -60,8 +60,7 @@ GLuint PhysicsStage::Run(const FrameContext& f, GLuint maskField) {
     BindUnit(prepProgram_, "physVTex", units::Pass(1), spring_[pi].GetTextureId());
     prepProgram_.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
     f.quad->Draw();
-    UnbindUnit(units::Pass(1));
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(2);
   }
   BeginPassDetail(kDetailPhysics);
   {
@@ -77,15 +76,10 @@ GLuint PhysicsStage::Run(const FrameContext& f, GLuint maskField) {
     program_.Set("warm", WarmFlag(warm_));
     program_.Set("inertia", f.params.inertia);
     f.quad->Draw();
-    UnbindUnit(units::Pass(3));
-    UnbindUnit(units::Pass(2));
-    UnbindUnit(units::Pass(1));
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(4);
   }
   EndPassDetail();
-  body_.Flip();
-  CountDown(warm_);
-  return body_.Newest().GetTextureId();
+  return body_.Advance(warm_);
 }
 
 }  // namespace kyx

@@ -72,12 +72,9 @@ StabOutputs StabStage::Run(const FrameContext& f) {
         shader.Set("amin", f.aminBase);
         shader.Set("warm", WarmFlag(warm_));
         f.quad->Draw();
-        UnbindUnit(units::Pass(1));
-        UnbindUnit(units::Pass(0));
+        UnbindUnits(2);
       }
-      stab_.Flip();
-      CountDown(warm_);
-      out.frameInput = stab_.Newest().GetTextureId();
+      out.frameInput = stab_.Advance(warm_);
       if (p.revealWanted) RunReveal(f);
     }
   }
@@ -113,12 +110,9 @@ void StabStage::RunReveal(const FrameContext& f) {
     revealProgram_.Set("decay", PerFrameFactor(f.params.motionDecay, f.previousStep));
     revealProgram_.Set("warm", revealWarm_ == 0 && warm_ == 0 ? 1.0f : 0.0f);
     f.quad->Draw();
-    UnbindUnit(units::Pass(2));
-    UnbindUnit(units::Pass(1));
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(3);
   }
-  reveal_.Flip();
-  CountDown(revealWarm_);
+  reveal_.Advance(revealWarm_);
 }
 
 }  // namespace kyx

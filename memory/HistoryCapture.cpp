@@ -52,7 +52,7 @@ void EffectMemoryStage::RunHistory(const FrameContext& f, GLuint frameInput) {
       history.captureTimes[i] = now;
     }
     history.writeIndex = refill ? 0 : (history.writeIndex + 1) % history.count;
-    UnbindUnit(units::Pass(0));
+    UnbindUnits(1);
   }
   history.lastCapture = now;
   glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);

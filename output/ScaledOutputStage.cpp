@@ -26,7 +26,7 @@ void ScaledOutputStage::Blit(const FrameContext& f) {
   ffglex::ScopedShaderBinding program(blitProgram_.GetGLID());
   BindUnit(blitProgram_, "src", units::Pass(0), target_.Target()->GetTextureId());
   f.quad->Draw();
-  UnbindUnit(units::Pass(0));
+  UnbindUnits(1);
 }
 
 }  // namespace kyx
