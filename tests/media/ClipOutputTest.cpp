@@ -161,10 +161,7 @@ TEST_F(ClipOutputTest, NotesSayWhatBecomesOfTheAlpha) {
 TEST_F(ClipOutputTest, ARampFollowsTheVideosOwnTimes) {
   // Frames at uneven times; the fixture fills with its colour, so the red of
   // each written frame is the ramp's value at that frame's time.
-  ClipRecipe recipe;
-  recipe.frames = 5;
-  recipe.audio = false;
-  recipe.millis = {0, 40, 50, 130, 300};
+  const ClipRecipe recipe = kyxhost_test::UnevenTimesRecipe();
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
   ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted("vfr.mov") +

@@ -94,10 +94,7 @@ TEST_F(ClipRenderTest, EachCodecKeepsLengthSizeRateAndSound) {
 TEST_F(ClipRenderTest, APassThroughKeepsPicturesAndTimes) {
   // The fixture plugin passes its input through: a near-lossless clip must
   // give back the source pictures the right way up, with their own times.
-  ClipRecipe recipe;
-  recipe.frames = 5;
-  recipe.audio = false;
-  recipe.millis = {0, 40, 50, 130, 300};
+  const ClipRecipe recipe = kyxhost_test::UnevenTimesRecipe();
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
   ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted("vfr.mov") +

@@ -121,6 +121,14 @@ void FillFrame(const kyxhost::Image& picture, AVFrame* frame, SwsContext** scale
 
 }  // namespace
 
+ClipRecipe UnevenTimesRecipe() {
+  ClipRecipe recipe;
+  recipe.frames = 5;
+  recipe.audio = false;
+  recipe.millis = {0, 40, 50, 130, 300};
+  return recipe;
+}
+
 bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::string* error) {
   av_log_set_level(AV_LOG_ERROR);
   Writer w;

@@ -52,6 +52,10 @@ struct ClipRecipe {
 // half-transparent square near the bottom-left corner.
 kyxhost::Image TestPicture(const ClipRecipe& recipe, int frame);
 
+// Five pictures at uneven times (0, 40, 50, 130 and 300 ms) and no audio: a
+// clip of variable frame rate.
+ClipRecipe UnevenTimesRecipe();
+
 // A .mov with the pictures in PNG (RGBA, lossless) and, if asked, a sine tone.
 bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::string* error);
 

@@ -66,10 +66,7 @@ TEST_F(VideoInputTest, DecodesEveryPictureBottomUpAndPremultiplied) {
 }
 
 TEST_F(VideoInputTest, VariableFrameTimesComeFromTheTimestamps) {
-  ClipRecipe recipe;
-  recipe.frames = 5;
-  recipe.audio = false;
-  recipe.millis = {0, 40, 50, 130, 300};
+  const ClipRecipe recipe = kyxhost_test::UnevenTimesRecipe();
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("vfr.mov"), recipe, &error)) << error;
   std::unique_ptr<InputSource> input = OpenInputSource(Path("vfr.mov"), &error);
