@@ -17,6 +17,7 @@ struct FrameParams {
   bool person = true;         // Scope is "Person" (or the effect has no Scope)
   float lumaKey = 0.12f;
   float edgeSmooth = 0.8f;
+  float renderScale = 0.0f;   // the Render_Scale option value
   bool revealWanted = false;  // the effect has motion reveal, Motion_Mode is "Motion", Motion > 0.001
   float motionSens = 0.6f;
   double motionDecay = 0.92;  // Motion_Decay within 0 … 0.999

@@ -31,14 +31,13 @@ void FrameParameterSet::Bind(const ffglqs::Plugin& plugin) {
   delay_ = plugin.FindParam("Delay");
 }
 
-float FrameParameterSet::RenderScaleOption() const { return ValueOr(renderScale_, 0.0f); }
-
 FrameParams FrameParameterSet::Read(bool revealFeature, int autoMaterial) const {
   FrameParams p;
   p.person = !scope_ || scope_->GetUsedValue() >= 0.5f;
   p.maskMode = p.person ? ValueOr(maskSource_, 0.0f) : 2.0f;
   p.lumaKey = ValueOr(lumaKey_, 0.12f);
   p.edgeSmooth = ValueOr(edgeSmooth_, 0.8f);
+  p.renderScale = ValueOr(renderScale_, 0.0f);
   p.revealWanted = revealFeature && ValueOr(motionMode_, 0.0f) > 0.5f && ValueOr(motion_, 1.0f) > 0.001f;
   p.motionSens = ValueOr(motionSens_, 0.6f);
   p.motionDecay = std::clamp(static_cast<double>(ValueOr(motionDecay_, 0.92f)), 0.0, 0.999);
@@ -81,7 +80,7 @@ FrameContext MakeFrameContext(const FrameContextSources& s, const FrameParameter
   f.fieldTexel[0] = 1.0f / static_cast<float>(s.field.width);
   f.fieldTexel[1] = 1.0f / static_cast<float>(s.field.height);
   glGetIntegerv(GL_VIEWPORT, f.viewport);
-  f.scale = RenderScaleFor(parameters.RenderScaleOption(), f.viewport[2], f.viewport[3]);
+  f.scale = RenderScaleFor(f.params.renderScale, f.viewport[2], f.viewport[3]);
   f.render = RenderSizeFor(f.viewport[2], f.viewport[3], f.scale);
   f.bigOutputs = IsBigOutput(s.genericInertia, f.render);
   return f;

@@ -20,8 +20,6 @@ class FrameParameterSet {
   // This frame's values. `revealFeature`: the effect has motion reveal;
   // `autoMaterial`: its debris row for "Auto".
   FrameParams Read(bool revealFeature, int autoMaterial) const;
-  // The Render_Scale value, 0 when the effect has none.
-  float RenderScaleOption() const;
 
  private:
   const ffglqs::Param* maskSource_ = nullptr;

@@ -27,7 +27,6 @@ struct MainInputs {
 class MainStage {
  public:
   void Configure(const MainFeatures& features) { features_ = features; }
-  const MainFeatures& Features() const { return features_; }
 
   void Run(const FrameContext& frame, const MainInputs& inputs);
 

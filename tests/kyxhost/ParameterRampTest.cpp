@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/OwnLines.h"
 #include "support/ScratchFolderTest.h"
 #include "tests/kyxhost/KyxhostTestSupport.h"
 #include "tools/kyxhost/commands/RenderCommand.h"
@@ -42,16 +42,6 @@ double ModelValue(const std::vector<Key>& keys, bool stepped, double t) {
 double ModelBarPhase(double t, double downbeat, double bpm) {
   double bars = (t - downbeat) * bpm / 240.0;
   return bars - std::floor(bars);
-}
-
-// Standard error without the lines the plugin logged.
-std::vector<std::string> OwnLines(const std::string& err) {
-  std::istringstream lines(err);
-  std::string line;
-  std::vector<std::string> own;
-  while (std::getline(lines, line))
-    if (line.rfind("plugin log:", 0) != 0) own.push_back(line);
-  return own;
 }
 
 class ParameterRampTest : public kyxhost_test::ScratchFolderTest {
@@ -201,7 +191,7 @@ TEST_F(ParameterRampTest, MalformedRampsAreRefusedInOneLine) {
     SCOPED_TRACE(c.what);
     ProcessResult run = Kyxhost(c.arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(OwnLines(run.err), std::vector<std::string>{c.message});
+    EXPECT_EQ(kyxhost_test::OwnLineList(run.err), std::vector<std::string>{c.message});
   }
 }
 
@@ -227,7 +217,7 @@ TEST_F(ParameterRampTest, AValueOutsideTheRangeGetsANote) {
     SCOPED_TRACE(c.parameters);
     ProcessResult run = Kyxhost(render + c.parameters);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(OwnLines(run.err), c.notes);
+    EXPECT_EQ(kyxhost_test::OwnLineList(run.err), c.notes);
   }
 }
 

@@ -22,16 +22,6 @@ const std::string kFixture = std::string("'") + KYXHOST_FIXTURE_PLUGIN + "'";
 // The fixture fills its output with its colour: opaque white.
 const std::string kWhite = " --param Mode=Solid --param Red=1 --param Green=1 --param Blue=1";
 
-// Standard error without the lines the plugin logged.
-std::vector<std::string> OwnLines(const std::string& err) {
-  std::istringstream lines(err);
-  std::string line;
-  std::vector<std::string> own;
-  while (std::getline(lines, line))
-    if (line.rfind("plugin log:", 0) != 0) own.push_back(line);
-  return own;
-}
-
 double Value(const std::string& text, const std::string& key) {
   std::istringstream lines(text);
   std::string line;
@@ -81,7 +71,7 @@ TEST_F(ClipOutputTest, ASizeTheCodecCannotTakeIsPaddedAtTheRightAndBottom) {
     const std::string out = std::string("out/") + c.out;
     ProcessResult run = Kyxhost("render " + kFixture + kWhite + " --frames 3 " + c.arguments + " --out " + Quoted(out));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(OwnLines(run.err), c.notes);
+    EXPECT_EQ(kyxhost_test::OwnLineList(run.err), c.notes);
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     EXPECT_NE(run.out.find("rendered 3 frames of " + size + " into"), std::string::npos) << run.out;
     const std::string padded = ", padded to " + std::to_string(c.clipWidth) + "x" + std::to_string(c.clipHeight) + ")";
@@ -153,7 +143,7 @@ TEST_F(ClipOutputTest, NotesSayWhatBecomesOfTheAlpha) {
     SCOPED_TRACE(c.what);
     ProcessResult run = Kyxhost("render " + kFixture + c.arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(OwnLines(run.err), c.notes);
+    EXPECT_EQ(kyxhost_test::OwnLineList(run.err), c.notes);
     EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
   }
 }
@@ -205,7 +195,7 @@ TEST_F(ClipOutputTest, BenchOverAVideoTakesTurnsAndReportsEachRound) {
 
   ProcessResult refused = Kyxhost("bench " + kFixture + " --input " + Quoted("clip.mov") + " --rounds 0");
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_EQ(OwnLines(refused.err),
+  EXPECT_EQ(kyxhost_test::OwnLineList(refused.err),
             std::vector<std::string>{"kyxhost: --frames and --rounds must be > 0 and --warmup >= 0"});
 }
 

@@ -1,21 +1,12 @@
 // A scratch folder per test and a way to run the kyxhost program in it.
 #pragma once
 
-#include <sstream>
 #include <string>
 
+#include "support/OwnLines.h"
 #include "support/ScratchFolderTest.h"
 
 namespace kyxhost_test {
-
-// Standard error without the lines the plugin logged.
-inline std::string OwnLines(const std::string& err) {
-  std::istringstream lines(err);
-  std::string line, own;
-  while (std::getline(lines, line))
-    if (line.rfind("plugin log:", 0) != 0) own += line + "\n";
-  return own;
-}
 
 class MediaTest : public ScratchFolderTest {
  protected:
