@@ -157,6 +157,34 @@ bool Close(float gpu, float model) { return std::fabs(gpu - model) <= 3e-5f + 3e
 
 // Counts the channels of piece i where the program and the model disagree,
 // reporting the first dozen of a test.
+// One frame from `before`, by the program on the rig and by the model, over
+// the same fields (the model reads them as the rig stores them).
+struct StepResults {
+  DebrisState gpu;
+  DebrisState model;
+};
+StepResults StepBoth(DebrisRig& rig, const kyx::DebrisMaterial& m, const Fields& fields, const DebrisState& before,
+                     unsigned frame, const FrameInputs& in) {
+  rig.SetMaterial(m);
+  rig.SetMaskField(fields.mask);
+  rig.SetPhysicsField(fields.phys);
+  rig.SetMotionField(fields.motion);
+  rig.SetEffectOutput(fields.fx);
+  StepResults results;
+  results.gpu = RunOneFrame(rig, before, frame, in);
+
+  const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
+  const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
+  const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
+  const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
+  const kyxmodel::SimulationInputs modelIn{&fx,       &mask,    &phys,      &motion,
+                                           in.useMotion, in.dt, in.amount, in.inertia,
+                                           kyxmodel::DebrisSeed(frame), static_cast<float>(kOutW) / kOutH,
+                                           SimulationMaterialOf(m, in)};
+  results.model = FromModel(kyxmodel::SimulateStep(ToModel(before), modelIn));
+  return results;
+}
+
 void CompareStates(int i, const DebrisState& gpu, const DebrisState& model, int* mismatches) {
   const Rgba* g[] = {&gpu[i].s0, &gpu[i].s1, &gpu[i].s2, &gpu[i].s3};
   const Rgba* e[] = {&model[i].s0, &model[i].s1, &model[i].s2, &model[i].s3};
@@ -207,27 +235,13 @@ TEST_F(DebrisSimulationModel, OneFrameMatchesTheModelInEveryChannel) {
     SCOPED_TRACE(c.label);
     const kyx::DebrisMaterial& m = Material(c.row);
     const Fields fields = c.still ? StillBody() : MovingBody();
-    rig().SetMaterial(m);
-    rig().SetMaskField(fields.mask);
-    rig().SetPhysicsField(fields.phys);
-    rig().SetMotionField(fields.motion);
-    rig().SetEffectOutput(fields.fx);
     const DebrisState before = LivePieces(m);
-    const DebrisState gpu = RunOneFrame(rig(), before, c.frame, c.in);
-
-    const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
-    const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
-    const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
-    const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
-    const kyxmodel::SimulationInputs in{&fx,       &mask,    &phys,       &motion,
-                                        c.in.useMotion, c.in.dt, c.in.amount, c.in.inertia,
-                                        kyxmodel::DebrisSeed(c.frame), static_cast<float>(kOutW) / kOutH,
-                                        SimulationMaterialOf(m, c.in)};
-    const DebrisState model = FromModel(kyxmodel::SimulateStep(ToModel(before), in));
+    const auto [gpu, model] = StepBoth(rig(), m, fields, before, c.frame, c.in);
+    const float seed = kyxmodel::DebrisSeed(c.frame);
 
     int born = 0, mismatches = 0, compared = 0;
     for (int i = 0; i < kPieces; ++i) {
-      if (before[i].life() <= 0.0f && !BirthHashesAreDefinite(i, in.seed)) continue;
+      if (before[i].life() <= 0.0f && !BirthHashesAreDefinite(i, seed)) continue;
       ++compared;
       born += model[i].spawned() ? 1 : 0;
       CompareStates(i, gpu, model, &mismatches);
@@ -318,26 +332,12 @@ TEST_F(DebrisSimulationModel, BirthsEitherSideOfTheDripAndSpeedCutOffs) {
       ASSERT_GE(drawn.inside, 0) << "no frame puts draws either side of the cut-off";
     }
     const unsigned frame = drawn.frame;
-    rig().SetMaterial(m);
-    rig().SetMaskField(fields.mask);
-    rig().SetPhysicsField(fields.phys);
-    rig().SetMotionField(fields.motion);
-    rig().SetEffectOutput(fields.fx);
-    const DebrisState before{};
-    const DebrisState gpu = RunOneFrame(rig(), before, frame, frameIn);
-
-    const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
-    const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
-    const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
-    const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
-    const kyxmodel::SimulationInputs in{&fx,  &mask,         &phys, &motion, true, frameIn.dt, frameIn.amount,
-                                        frameIn.inertia, kyxmodel::DebrisSeed(frame),
-                                        static_cast<float>(kOutW) / kOutH, SimulationMaterialOf(m, frameIn)};
-    const DebrisState model = FromModel(kyxmodel::SimulateStep(ToModel(before), in));
+    const auto [gpu, model] = StepBoth(rig(), m, fields, DebrisState{}, frame, frameIn);
+    const float seed = kyxmodel::DebrisSeed(frame);
 
     int drips = 0, flung = 0, mismatches = 0;
     for (int i = 0; i < kPieces; ++i) {
-      if (!BirthHashesAreDefinite(i, in.seed)) continue;
+      if (!BirthHashesAreDefinite(i, seed)) continue;
       // Within half a texel of the border the field is clamped and its normal
       // differs, so only births inside it tell what the plane's edge gives.
       const float u = model[i].s0.r, v = model[i].s0.g;
@@ -387,21 +387,7 @@ TEST_F(DebrisSimulationModel, CollisionOnlyForPiecesMovingIntoTheBody) {
   }
   const unsigned frame = 9;
   const FrameInputs frameIn = Inputs(1.0f / 60, 0.0f, 1.0f, 1.0f, 1.0f, true);
-  rig().SetMaterial(m);
-  rig().SetMaskField(fields.mask);
-  rig().SetPhysicsField(fields.phys);
-  rig().SetMotionField(fields.motion);
-  rig().SetEffectOutput(fields.fx);
-  const DebrisState gpu = RunOneFrame(rig(), before, frame, frameIn);
-
-  const kyxmodel::SampledTexture mask = AsTexture(fields.mask, Storage::kHalf);
-  const kyxmodel::SampledTexture phys = AsTexture(fields.phys, Storage::kHalf);
-  const kyxmodel::SampledTexture motion = AsTexture(fields.motion, Storage::kHalf);
-  const kyxmodel::SampledTexture fx = AsTexture(fields.fx, Storage::kUnorm8);
-  const kyxmodel::SimulationInputs in{&fx,  &mask,         &phys, &motion, true, frameIn.dt, frameIn.amount,
-                                      frameIn.inertia, kyxmodel::DebrisSeed(frame), aspect,
-                                      SimulationMaterialOf(m, frameIn)};
-  const DebrisState model = FromModel(kyxmodel::SimulateStep(ToModel(before), in));
+  const auto [gpu, model] = StepBoth(rig(), m, fields, before, frame, frameIn);
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(normalSpeeds[k]);
     const Rgba* g[] = {&gpu[k].s0, &gpu[k].s1, &gpu[k].s2, &gpu[k].s3};
