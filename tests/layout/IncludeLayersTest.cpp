@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // other (the stages are siblings).
 const std::map<std::string, int> kLayers = {
     {"shaders", 0},  {"ffgl", 1},   {"instrumentation", 2}, {"core", 3},      {"fields", 4}, {"memory", 4},
-    {"output", 4},   {"debris", 4}, {"framework", 5},       {"effects", 6},   {"host", 7},
+    {"output", 4},   {"debris", 4}, {"matte", 4}, {"framework", 5},       {"effects", 6},   {"host", 7},
 };
 
 // kyxhost's folders under tools/kyxhost/, named in includes by their whole path.
