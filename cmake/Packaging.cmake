@@ -2,9 +2,10 @@
 # downloads: KyxMoonpearl-<version>-windows-x64.zip or
 # KyxMoonpearl-<version>-linux-x64.tar.gz.
 #
-# `cmake --install` puts the plugin into <prefix>/<KYX_PLUGIN_INSTALL_DIR>.
+# `cmake --install` puts the plugins (Kyx Moonpearl and Kyx Matte) into
+# <prefix>/<KYX_PLUGIN_INSTALL_DIR>.
 # On Windows the prefix defaults to the shared "Common Files" folder, so the
-# DLL lands in C:/Program Files/Common Files/FFGL; elsewhere in
+# DLLs land in C:/Program Files/Common Files/FFGL; elsewhere in
 # <prefix>/lib/ffgl. Both can be changed: cmake --install BUILD --prefix DIR.
 # A macOS build is one slice of the universal bundle; scripts/build-macos.sh
 # joins the slices and makes KyxMoonpearl-<version>-macos-universal.zip.
@@ -25,16 +26,17 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
-install(TARGETS KyxMoonpearl
+set(KYX_PLUGINS KyxMoonpearl KyxMatte)
+install(TARGETS ${KYX_PLUGINS}
   RUNTIME DESTINATION ${KYX_PLUGIN_INSTALL_DIR}
   LIBRARY DESTINATION ${KYX_PLUGIN_INSTALL_DIR})
 
-# The archive holds, at its top level, the stripped plugin, the install text
+# The archive holds, at its top level, the stripped plugins, the install text
 # and the licences, laid out in package/ by every build.
 set(KYX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set(KYX_PACKAGE_TEXTS ${CMAKE_SOURCE_DIR}/cmake/package/INSTALL.txt ${CMAKE_SOURCE_DIR}/cmake/package/LICENSE.txt)
 if(WIN32)
-  # The DLL carries GLEW and the mingw-w64 runtime inside it.
+  # Each DLL carries GLEW and the mingw-w64 runtime inside it.
   list(APPEND KYX_PACKAGE_TEXTS ${CMAKE_SOURCE_DIR}/cmake/package/THIRD-PARTY-NOTICES.txt)
 endif()
 add_custom_target(kyx_package_layout ALL
@@ -42,8 +44,10 @@ add_custom_target(kyx_package_layout ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KYX_PACKAGE_DIR}
   COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${KYX_PACKAGE_DIR}/$<TARGET_FILE_NAME:KyxMoonpearl>
           $<TARGET_FILE:KyxMoonpearl>
+  COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${KYX_PACKAGE_DIR}/$<TARGET_FILE_NAME:KyxMatte>
+          $<TARGET_FILE:KyxMatte>
   COMMAND ${CMAKE_COMMAND} -E copy ${KYX_PACKAGE_TEXTS} ${KYX_PACKAGE_DIR}
-  DEPENDS KyxMoonpearl ${KYX_PACKAGE_TEXTS}
+  DEPENDS ${KYX_PLUGINS} ${KYX_PACKAGE_TEXTS}
   VERBATIM)
 
 set(CPACK_PACKAGE_NAME KyxMoonpearl)

@@ -13,7 +13,10 @@ step "packages"
 scripts/build.sh
 step "build"
 ctest --test-dir build --output-on-failure -j2 -LE stress
-(cd build && cpack -G TGZ >/dev/null && ls KyxMoonpearl-*-linux-x64.tar.gz)
+(cd build && cpack -G TGZ >/dev/null && archive=$(ls KyxMoonpearl-*-linux-x64.tar.gz) && echo "$archive" &&
+  for plugin in KyxMoonpearl.so KyxMatte.so; do
+    tar tzf "$archive" | grep -qxE "(\./)?$plugin" || { echo "FAIL: $archive lacks $plugin"; exit 1; }
+  done)
 step "tests"
 scripts/test-sanitizers.sh
 step "sanitizer build and tests"
