@@ -4,7 +4,7 @@
 // through that stricter 4.10 compilers refuse (line continuation, 4.20 layout
 // qualifiers and the like); this check does not.
 //
-// The texts come from the framework's own assembly: the shipped effect class,
+// The texts come from the framework's own assembly: the shipped effect classes,
 // FXBase::Setup on probe effects, FrameworkFragmentText with the defines the
 // passes compile with. No GL context is needed.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "debris/DebrisStage.h"
+#include "effects/kyxmatte/KyxMatteEffect.h"
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
 #include "fields/StabStage.h"
 #include "framework/FXBase.h"
@@ -119,6 +120,8 @@ std::vector<ProgramText> EveryProgramText() {
   std::vector<ProgramText> texts;
 
   AddEffectTexts("moonpearl", ZRPH_Moonpearl(), &texts);
+  const KyxMatteEffect matte;
+  texts.push_back({"kyxmatte_main", kEffectVertex, matte.FragmentPreamble() + matte.FragmentText()});
 
   const std::vector<std::string> moonpearlOwn = MoonpearlOwnParameters();
   const SetupVariant variants[] = {
