@@ -1,18 +1,245 @@
 #include "matte/MatteStage.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "core/FrameworkProgram.h"
+#include "core/PassHelpers.h"
+#include "ffgl/HostLog.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "matte/SharedNetwork.h"
+
 namespace kyx {
 
-void MatteStage::Init() { available_ = false; }
+namespace {
+
+constexpr float kShortestStep = 1.0f / 240.0f, kLongestStep = 1.0f / 15.0f, kDefaultStep = 1.0f / 60.0f;
+
+// Saves and restores what a read into a pixel-pack buffer changes.
+class ScopedPackState {
+ public:
+  explicit ScopedPackState(GLuint buffer) {
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &buffer_);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment_);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength_);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows_);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels_);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  }
+  ~ScopedPackState() {
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment_);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength_);
+    glPixelStorei(GL_PACK_SKIP_ROWS, skipRows_);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels_);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(buffer_));
+  }
+  ScopedPackState(const ScopedPackState&) = delete;
+  ScopedPackState& operator=(const ScopedPackState&) = delete;
+
+ private:
+  GLint buffer_ = 0, alignment_ = 4, rowLength_ = 0, skipRows_ = 0, skipPixels_ = 0;
+};
+
+constexpr int kCoarseBytes = CoarseMatte::kSize * CoarseMatte::kSize * 4;
+
+}  // namespace
+
+bool MatteStage::CompileCutOut(CutOutProgram& p, const char* defines) {
+  if (!CompileFrameworkProgram(p.shader, "matte_cut_out.glsl", defines)) return false;
+  p.inputTexture = p.shader.FindUniform("inputTexture");
+  p.matte = p.shader.FindUniform("matte");
+  p.maxUV = p.shader.FindUniform("maxUV");
+  p.region = p.shader.FindUniform("region");
+  return true;
+}
+
+void MatteStage::Init() {
+  Release();
+  std::string error;
+  network_ = AcquireNetwork(error);
+  if (!network_) return TurnOff(error);
+  if (!CompileFrameworkProgram(inputProgram_, "matte_network_input.glsl") ||
+      !CompileFrameworkProgram(coarseProgram_, "matte_coarse.glsl") || !CompileCutOut(drawCutOut_, nullptr) ||
+      !CompileCutOut(drawMatte_, "#define FX_MATTE_VIEW\n") ||
+      !CompileCutOut(sameSizeCutOut_, "#define FX_SAME_SIZE\n"))
+    return TurnOff("a program failed to compile");
+  inputTexture_ = inputProgram_.FindUniform("inputTexture");
+  visibleSize_ = inputProgram_.FindUniform("visibleSize");
+  inputRegion_ = inputProgram_.FindUniform("region");
+  coarseMatte_ = coarseProgram_.FindUniform("matte");
+  available_ = true;
+}
+
+void MatteStage::TurnOff(const std::string& reason) {
+  const std::string line = "Kyx matte off: " + reason + "; the input is used as it is";
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  ffgl::SendToHostLog(line);
+  Release();
+}
 
 void MatteStage::Release() {
+  ReleaseNetwork(network_);
+  inputProgram_.FreeGLResources();
+  coarseProgram_.FreeGLResources();
+  drawCutOut_.shader.FreeGLResources();
+  drawMatte_.shader.FreeGLResources();
+  sameSizeCutOut_.shader.FreeGLResources();
+  coarse_.Release();
+  if (readback_[0] != 0) glDeleteBuffers(2, readback_);
+  readback_[0] = readback_[1] = 0;
+  readbackFilled_[0] = readbackFilled_[1] = false;
   cutOut_.Release();
+  framing_.Reset();
+  region_ = kWholePicture;
+  hasHostTime_ = false;
+  ran_ = false;
   available_ = false;
 }
 
-bool MatteStage::Run(const FrameInput&, MatteFraming, double, const ffglex::FFGLScreenQuad&) { return false; }
+bool MatteStage::EnsureFrameTargets(std::string& error) {
+  if (!network_->EnsureTensors(error)) return false;
+  if (!coarse_.Exists() && !coarse_.Initialise(CoarseMatte::kSize, CoarseMatte::kSize, GL_RGBA8)) {
+    error = "the framing target could not be made";
+    return false;
+  }
+  if (readback_[0] == 0) {
+    GLint previous = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previous);
+    glGenBuffers(2, readback_);
+    for (GLuint buffer : readback_) {
+      glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+      glBufferData(GL_PIXEL_PACK_BUFFER, kCoarseBytes, nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previous));
+  }
+  return true;
+}
 
-void MatteStage::Draw(const FrameInput&, MatteView, const ffglex::FFGLScreenQuad&) {}
+float MatteStage::StepFrom(double hostTime) {
+  float step = kDefaultStep;
+  if (hasHostTime_ && hostTime > lastHostTime_)
+    step = std::clamp(static_cast<float>(hostTime - lastHostTime_), kShortestStep, kLongestStep);
+  lastHostTime_ = hostTime;
+  hasHostTime_ = true;
+  return step;
+}
 
-GLuint MatteStage::CutOutTexture(const FrameInput&, const ffglex::FFGLScreenQuad&) { return 0; }
+bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostTime,
+                     const ffglex::FFGLScreenQuad& quad) {
+  ran_ = false;
+  if (!available_) return false;
+  std::string error;
+  if (!network_->TensorsExist() || !coarse_.Exists() || readback_[0] == 0) {
+    if (!EnsureFrameTargets(error)) {
+      TurnOff(error);
+      return false;
+    }
+  }
+  const float step = StepFrom(hostTime);
+  if (framing != lastFraming_) {
+    framing_.Reset();
+    readbackFilled_[0] = readbackFilled_[1] = false;
+    lastFraming_ = framing;
+  }
+  if (framing == MatteFraming::WholePicture) {
+    region_ = kWholePicture;
+  } else {
+    const int previous = readbackIndex_ ^ 1;
+    const bool observed = readbackFilled_[previous];
+    if (observed) ReadObservation();
+    const float visibleWidth = static_cast<float>(input.allocatedWidth) * input.maxUV[0];
+    const float visibleHeight = static_cast<float>(input.allocatedHeight) * input.maxUV[1];
+    const float aspect = visibleHeight > 0.0f ? visibleWidth / visibleHeight : 1.0f;
+    region_ = framing_.Next(observed ? &observed_ : nullptr, readbackRegion_[previous], aspect, step);
+  }
+
+  DrawNetworkInput(input, quad);
+  network_->Run(quad);
+  if (framing == MatteFraming::FollowPerson) StartObservation(quad);
+  ran_ = true;
+  return true;
+}
+
+void MatteStage::DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
+  ffglex::FFGLFBO& target = network_->InputTarget();
+  ffglex::ScopedFBOBinding binding(target.GetGLID());
+  ViewportTo(target);
+  ffglex::ScopedShaderBinding program(inputProgram_.GetGLID());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, input.texture);
+  glUniform1i(inputTexture_, 0);
+  glUniform2f(visibleSize_, static_cast<float>(input.allocatedWidth) * input.maxUV[0],
+              static_cast<float>(input.allocatedHeight) * input.maxUV[1]);
+  glUniform4f(inputRegion_, region_.x0, region_.y0, region_.x1, region_.y1);
+  quad.Draw();
+  UnbindUnits(1);
+}
+
+void MatteStage::ReadObservation() {
+  const int previous = readbackIndex_ ^ 1;
+  ScopedPackState pack(readback_[previous]);
+  const auto* bytes = static_cast<const unsigned char*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kCoarseBytes, GL_MAP_READ_BIT));
+  if (bytes) {
+    for (int i = 0; i < CoarseMatte::kSize * CoarseMatte::kSize; ++i)
+      observed_.cells[i] = static_cast<float>(bytes[4 * i]) / 255.0f;
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  }
+  readbackFilled_[previous] = false;
+  if (!bytes) readbackFilled_[previous] = false;
+}
+
+void MatteStage::StartObservation(const ffglex::FFGLScreenQuad& quad) {
+  {
+    ffglex::ScopedFBOBinding binding(coarse_.GetGLID());
+    ViewportTo(coarse_);
+    ffglex::ScopedShaderBinding program(coarseProgram_.GetGLID());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, network_->OutputTexture());
+    glUniform1i(coarseMatte_, 0);
+    quad.Draw();
+    UnbindUnits(1);
+    ScopedPackState pack(readback_[readbackIndex_]);
+    glReadPixels(0, 0, CoarseMatte::kSize, CoarseMatte::kSize, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  readbackRegion_[readbackIndex_] = region_;
+  readbackFilled_[readbackIndex_] = true;
+  readbackIndex_ ^= 1;
+}
+
+void MatteStage::DrawCutOut(CutOutProgram& p, const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
+  ffglex::ScopedShaderBinding program(p.shader.GetGLID());
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, input.texture);
+  glUniform1i(p.inputTexture, 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, network_->OutputTexture());
+  glUniform1i(p.matte, 1);
+  glUniform2f(p.maxUV, input.maxUV[0], input.maxUV[1]);
+  glUniform4f(p.region, region_.x0, region_.y0, region_.x1, region_.y1);
+  quad.Draw();
+  UnbindUnits(2);
+}
+
+void MatteStage::Draw(const FrameInput& input, MatteView view, const ffglex::FFGLScreenQuad& quad) {
+  if (!ran_) return;
+  DrawCutOut(view == MatteView::Matte ? drawMatte_ : drawCutOut_, input, quad);
+}
+
+GLuint MatteStage::CutOutTexture(const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
+  if (!ran_) return 0;
+  const int width = std::max(1, input.allocatedWidth), height = std::max(1, input.allocatedHeight);
+  if (cutOut_.Exists() && (cutOut_.GetWidth() != width || cutOut_.GetHeight() != height)) cutOut_.Release();
+  if (!cutOut_.Exists() && !cutOut_.Initialise(width, height, GL_RGBA8)) return 0;
+  ffglex::ScopedFBOBinding binding(cutOut_.GetGLID());
+  SavedViewport viewport;
+  ViewportTo(cutOut_);
+  DrawCutOut(sameSizeCutOut_, input, quad);
+  return cutOut_.GetTextureId();
+}
 
 }  // namespace kyx

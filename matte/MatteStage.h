@@ -3,12 +3,16 @@
 // matte (or the matte itself, for checking).
 #pragma once
 
+#include <string>
+
 #include "ffgl/GlApi.h"
 
 #include "core/FrameContext.h"
-#include "core/FrameSizes.h"
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "matte/PersonFraming.h"
+#include "matte/SegmentationNetwork.h"
 
 namespace kyx {
 
@@ -19,7 +23,7 @@ class MatteStage {
  public:
   // Compiles the programs and uploads the weights (shared by every instance in
   // this GL context). A failure is logged once and leaves the stage off; the
-  // caller goes on without a matte. Always returns; Available() tells.
+  // caller goes on without a matte. Available() tells.
   void Init();
   void Release();
   bool Available() const { return available_; }
@@ -37,9 +41,48 @@ class MatteStage {
   // size, read with the input's maxUV; 0 when it could not be made.
   GLuint CutOutTexture(const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
 
+  // The region the last run looked at, in picture coordinates.
+  const PictureRegion& Region() const { return region_; }
+  const SegmentationNetwork* Network() const { return network_; }
+
  private:
+  struct CutOutProgram {
+    ffglex::FFGLShader shader;
+    GLint inputTexture = -1, matte = -1, maxUV = -1, region = -1;
+  };
+
+  bool CompileCutOut(CutOutProgram& program, const char* defines);
+  void TurnOff(const std::string& reason);
+  bool EnsureFrameTargets(std::string& error);
+  void DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
+  void ReadObservation();
+  void StartObservation(const ffglex::FFGLScreenQuad& quad);
+  void DrawCutOut(CutOutProgram& program, const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
+  float StepFrom(double hostTime);
+
   bool available_ = false;
+  SegmentationNetwork* network_ = nullptr;  // shared, see SharedNetwork.h
+
+  ffglex::FFGLShader inputProgram_;
+  GLint inputTexture_ = -1, visibleSize_ = -1, inputRegion_ = -1;
+  ffglex::FFGLShader coarseProgram_;
+  GLint coarseMatte_ = -1;
+  CutOutProgram drawCutOut_, drawMatte_, sameSizeCutOut_;
+
+  ffglex::FFGLFBO coarse_;       // 32 × 32 RGBA8, the framing's observation
+  GLuint readback_[2] = {0, 0};  // pixel-pack buffers, read a frame after they are filled
+  PictureRegion readbackRegion_[2] = {kWholePicture, kWholePicture};
+  bool readbackFilled_[2] = {false, false};
+  int readbackIndex_ = 0;
+  CoarseMatte observed_{};
+
   ffglex::FFGLFBO cutOut_;
+  PersonFraming framing_;
+  MatteFraming lastFraming_ = MatteFraming::WholePicture;
+  PictureRegion region_ = kWholePicture;
+  double lastHostTime_ = 0.0;
+  bool hasHostTime_ = false;
+  bool ran_ = false;  // the network ran this frame and its output is the instance's
 };
 
 }  // namespace kyx

@@ -1,0 +1,66 @@
+// The segmentation network as the passes our GLSL runs: every tensor a pass
+// writes, each pass with its inputs and the place of its weights in the
+// weights texture. Generated at build time from the network file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kyx::net {
+
+// A tensor of width × height × channels, stored in an RGBA32F texture of
+// (width · slices) × height texels, slice s of pixel (x, y) at texel
+// (s · width + x, y) holding channels 4s … 4s+3. Row 0 is the top of the picture.
+struct TensorShape {
+  int width;
+  int height;
+  int channels;
+  int Slices() const { return (channels + 3) / 4; }
+  int TextureWidth() const { return width * Slices(); }
+};
+
+enum class PassKind : std::uint8_t {
+  ConvInput,         // k×k convolution of `a` (the network's input) with a stride
+  Pointwise,         // 1×1 convolution of a · gate + up2(up), then the activation, then + residual
+  Depthwise,         // k×k depthwise convolution of `a`, the activation, + residual
+  RowSum,            // per row, the sum over x of a · gate + up2(up): width 1
+  Gate,              // squeeze-excite: the mean of the row sums `a`, [fc, relu,] fc, sigmoid
+  TransposeSigmoid,  // 2×2 stride-2 transposed convolution of `a` to one channel, sigmoid
+};
+
+enum class Activation : std::uint8_t { None, Relu, HardSwish };
+
+// Inputs are tensor indices, -1 when absent. up2 is a 2× bilinear upsample
+// with half-pixel centres.
+struct PassPlan {
+  PassKind kind;
+  int output;
+  int a;
+  int gate;
+  int up;
+  int residual;
+  Activation activation;
+  int kernel;
+  int stride;
+  int padTop;
+  int padLeft;
+  int weights;     // first texel: one bias texel per output slice, then the matrix
+  int weights2;    // Gate: the second layer's first texel
+  int hidden;      // Gate: channels of the hidden layer, 0 for a single layer
+  float poolScale; // Gate: 1 / (width · height) of the pooled picture
+};
+
+struct NetworkPlan {
+  const TensorShape* tensors;
+  std::size_t tensorCount;
+  const PassPlan* passes;
+  std::size_t passCount;
+  const std::uint32_t* weightBits;  // float bits, four per texel
+  std::size_t weightWords;
+  int input;   // the 256 × 256 × 3 picture, RGB in 0..1
+  int output;  // the 256 × 256 × 1 person probability
+};
+
+const NetworkPlan& SegmentationNetwork();
+
+}  // namespace kyx::net

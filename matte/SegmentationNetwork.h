@@ -1,0 +1,66 @@
+// The segmentation network on the GPU: one program per pass (equal programs
+// are linked once per context), the weights texture, and one RGBA32F target
+// per tensor. Run() reads the input tensor, which the caller has drawn, and
+// leaves the person probability in the output tensor.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ffgl/GlApi.h"
+
+#include "ffgl/ffglex/FFGLFBO.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "matte/NetworkPlan.h"
+
+namespace kyx {
+
+class SegmentationNetwork {
+ public:
+  explicit SegmentationNetwork(const net::NetworkPlan& plan) : plan_(plan) {}
+
+  // Compiles every pass's program and uploads the weights. On failure
+  // `error` says what failed and nothing is left behind.
+  bool Init(std::string& error);
+  void Release();
+
+  // Makes the tensors' targets on first use; false (and `error`) when the
+  // driver refuses a float target.
+  bool EnsureTensors(std::string& error);
+  bool TensorsExist() const { return !targets_.empty(); }
+
+  // Runs every pass; the caller has drawn the input tensor.
+  void Run(const ffglex::FFGLScreenQuad& quad);
+
+  ffglex::FFGLFBO& InputTarget() { return targets_[static_cast<std::size_t>(plan_.input)]; }
+  GLuint OutputTexture() const { return targets_[static_cast<std::size_t>(plan_.output)].GetTextureId(); }
+  GLuint TensorTexture(int tensor) const { return targets_[static_cast<std::size_t>(tensor)].GetTextureId(); }
+  const net::NetworkPlan& Plan() const { return plan_; }
+  std::size_t ProgramCount() const { return programs_.size(); }
+
+ private:
+  // Uniform locations of one pass's program, found once at Init.
+  struct PassProgram {
+    ffglex::FFGLShader shader;
+    GLint weights = -1, inA = -1, aWidth = -1, inGate = -1, inUp = -1, upSize = -1, inResidual = -1;
+    GLint outWidth = -1, inSlices = -1, outSlices = -1, weightBase = -1, inSize = -1, kernel = -1;
+    GLint stride = -1, padding = -1, inputWidth = -1, rows = -1, poolScale = -1, hiddenSlices = -1;
+    GLint weightBase2 = -1;
+  };
+
+  void RunPass(const net::PassPlan& pass, PassProgram& program, const ffglex::FFGLScreenQuad& quad);
+
+  const net::NetworkPlan& plan_;
+  std::vector<PassProgram> programs_;  // one per pass
+  std::vector<ffglex::FFGLFBO> targets_;
+  GLuint weights_ = 0;
+};
+
+// The fragment file and defines of a pass's program.
+const char* NetworkPassFile(net::PassKind kind);
+std::string NetworkPassDefines(const net::PassPlan& pass);
+
+}  // namespace kyx

@@ -1,0 +1,75 @@
+// Reading the network's tensors and weights. A tensor of width w keeps slice s
+// (channels 4s … 4s+3) of pixel (x, y) at texel (s·w + x, y); row 0 is the top
+// of the picture. Weights are RGBA texels in a 1024-wide texture.
+uniform sampler2D weights;
+
+vec4 fxWeight( int index )
+{
+	return texelFetch( weights, ivec2( index & 1023, index >> 10 ), 0 );
+}
+
+vec4 fxTensorAt( sampler2D tensor, int width, int slice, ivec2 p )
+{
+	return texelFetch( tensor, ivec2( slice * width + p.x, p.y ), 0 );
+}
+
+// The four weight texels of an output slice against one input slice, applied to x.
+vec4 fxMatrixTimes( int first, vec4 x )
+{
+	return vec4( dot( fxWeight( first ), x ), dot( fxWeight( first + 1 ), x ),
+	             dot( fxWeight( first + 2 ), x ), dot( fxWeight( first + 3 ), x ) );
+}
+
+// Twice the size with half-pixel centres, as the network's resize: the source
+// point (p + 0.5) / 2 - 0.5, its lower neighbour clamped at 0 and its upper one
+// at the last pixel, the weights taken from the distance to the lower one.
+vec4 fxUpsample2( sampler2D tensor, ivec2 size, int slice, ivec2 p )
+{
+	vec2 source = ( vec2( p ) + 0.5 ) * 0.5 - 0.5;
+	ivec2 lo = max( ivec2( floor( source ) ), ivec2( 0 ) );
+	ivec2 hi = min( ivec2( ceil( source ) ), size - 1 );
+	vec2 f = source - vec2( lo );
+	vec4 top = fxTensorAt( tensor, size.x, slice, lo ) * ( 1.0 - f.x ) + fxTensorAt( tensor, size.x, slice, ivec2( hi.x, lo.y ) ) * f.x;
+	vec4 bottom = fxTensorAt( tensor, size.x, slice, ivec2( lo.x, hi.y ) ) * ( 1.0 - f.x ) + fxTensorAt( tensor, size.x, slice, hi ) * f.x;
+	return top * ( 1.0 - f.y ) + bottom * f.y;
+}
+
+vec4 fxActivate( vec4 v )
+{
+#if defined( FX_RELU )
+	return max( v, vec4( 0.0 ) );
+#elif defined( FX_HARD_SWISH )
+	return v * clamp( v + 3.0, 0.0, 6.0 ) / 6.0;
+#else
+	return v;
+#endif
+}
+
+// What a pass reads: a · gate + up2( up ), each part compiled in only when the
+// pass has it (FX_A, FX_GATE, FX_UP).
+#ifdef FX_A
+uniform sampler2D inA;
+uniform int aWidth;
+#endif
+#ifdef FX_GATE
+uniform sampler2D inGate;
+#endif
+#ifdef FX_UP
+uniform sampler2D inUp;
+uniform ivec2 upSize;
+#endif
+
+vec4 fxInputAt( int slice, ivec2 p )
+{
+	vec4 v = vec4( 0.0 );
+#ifdef FX_A
+	v = fxTensorAt( inA, aWidth, slice, p );
+#ifdef FX_GATE
+	v *= texelFetch( inGate, ivec2( slice, 0 ), 0 );
+#endif
+#endif
+#ifdef FX_UP
+	v += fxUpsample2( inUp, upSize, slice, p );
+#endif
+	return v;
+}
