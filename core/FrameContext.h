@@ -27,6 +27,7 @@ struct FrameParams {
   float debris = 0.0f;
   float collide = 1.0f;
   float ground = 1.0f;
+  bool personMatte = false;   // Matte is "Person (auto)": the input is cut out by the person matte
   bool hasDelay = false;      // the effect has a Delay parameter
   float delay = 0.0f;
 

@@ -48,6 +48,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
   AddParam(ParamOption::Create("Mask_Source", {"Alpha (KyxAlpha)", "Luma Key"}, maskKind == 1 ? 1 : 0));
   AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.0f, 1.0f}));
   AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
+  AddParam(ParamOption::Create("Matte", {"From Input", "Person (auto)"}, 0));
   for (const auto& param : Params()) {
     std::string display = param->GetName();
     std::replace(display.begin(), display.end(), '_', ' ');

@@ -28,6 +28,7 @@ void FrameParameterSet::Bind(const ffglqs::Plugin& plugin) {
   debris_ = plugin.FindParam("Debris");
   collide_ = plugin.FindParam("Collide");
   ground_ = plugin.FindParam("Ground");
+  matte_ = plugin.FindParam("Matte");
   delay_ = plugin.FindParam("Delay");
 }
 
@@ -48,6 +49,7 @@ FrameParams FrameParameterSet::Read(bool revealFeature, int autoMaterial) const 
   p.debris = ValueOr(debris_, 0.0f);
   p.collide = ValueOr(collide_, 1.0f);
   p.ground = ValueOr(ground_, 1.0f);
+  p.personMatte = ValueOr(matte_, 0.0f) >= 0.5f;
   p.hasDelay = delay_ != nullptr;
   p.delay = ValueOr(delay_, 0.0f);
   return p;

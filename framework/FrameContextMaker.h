@@ -36,6 +36,7 @@ class FrameParameterSet {
   const ffglqs::Param* debris_ = nullptr;
   const ffglqs::Param* collide_ = nullptr;
   const ffglqs::Param* ground_ = nullptr;
+  const ffglqs::Param* matte_ = nullptr;
   const ffglqs::Param* delay_ = nullptr;
 };
 

@@ -29,14 +29,29 @@ MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f
   return MainDestination::Direct;
 }
 
+// With the person matte wanted and working, the frame whose input is the
+// host's input cut out by the matte; else the frame as it is.
+const FrameContext& WithPersonMatte(MatteStage& matte, const FrameContext& f, FrameContext& cut) {
+  if (!f.params.personMatte || !matte.Available()) return f;
+  if (!matte.Run(f.input, MatteFraming::FollowPerson, f.hostTime, *f.quad)) return f;
+  const GLuint texture = matte.CutOutTexture(f.input, *f.quad);
+  RestoreViewport(f);
+  if (texture == 0) return f;
+  cut = f;
+  cut.input.texture = texture;
+  return cut;
+}
+
 }  // namespace
 
 bool InitStages(FrameStages& s, const FieldFeatures& features, std::string_view preamble) {
+  s.matte.Init();
   return s.mask.Init() && (!features.motion || s.motion.Init()) && s.memory.Init(preamble) && s.physics.Init() &&
          s.stab.Init() && (!features.genericInertia || s.inertia.Init());
 }
 
 void ReleaseStages(FrameStages& s) {
+  s.matte.Release();
   s.mask.Release();
   s.motion.Release();
   s.physics.Release();
@@ -59,8 +74,11 @@ bool EnsureFieldTargets(FrameStages& s, Size2 field, const FieldFeatures& featur
   return true;
 }
 
-void RunFramePipeline(FrameStages& s, const FrameContext& f, const FieldFeatures& features, PipelineHooks& hooks) {
+void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeatures& features,
+                      PipelineHooks& hooks) {
   BeginPassTimer(kPassStab);
+  FrameContext cut;
+  const FrameContext& f = WithPersonMatte(s.matte, frame, cut);
   const StabOutputs stab = s.stab.Run(f);
 
   BeginPassTimer(kPassFields);

@@ -10,6 +10,7 @@
 #include "fields/MotionStage.h"
 #include "fields/PhysicsStage.h"
 #include "fields/StabStage.h"
+#include "matte/MatteStage.h"
 #include "memory/EffectMemoryStage.h"
 #include "output/MainStage.h"
 #include "output/ScaledOutputStage.h"
@@ -17,6 +18,7 @@
 namespace kyx {
 
 struct FrameStages {
+  MatteStage matte;
   StabStage stab;
   MaskStage mask;
   MotionStage motion;

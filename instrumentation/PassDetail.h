@@ -1,4 +1,4 @@
-// GPU time of each pass of the analysis fields and of the debris stage,
+// GPU time of each pass of the analysis fields, the debris stage and the matte,
 // switched on for the whole process by the environment variable
 // FX_PASS_DETAIL (any value) at load, so that no stage of the pass-time report
 // hides where its time goes. Every 30 timed frames one line with the average
@@ -23,6 +23,9 @@ enum PassDetailIndex : int {
   kDetailAtlas,
   kDetailReachList,
   kDetailComposite,
+  kDetailMatteInput,
+  kDetailMatteNetwork,
+  kDetailMatteCutOut,
   kDetailCount,
 };
 

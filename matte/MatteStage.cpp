@@ -7,6 +7,7 @@
 #include "core/PassHelpers.h"
 #include "ffgl/HostLog.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "instrumentation/PassDetail.h"
 #include "matte/SharedNetwork.h"
 
 namespace kyx {
@@ -158,9 +159,12 @@ bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostT
     region_ = framing_.Next(observed ? &observed_ : nullptr, readbackRegion_[previous], aspect, step);
   }
 
+  BeginPassDetail(kDetailMatteInput);
   DrawNetworkInput(input, quad);
+  BeginPassDetail(kDetailMatteNetwork);
   network_->Run(quad);
   if (framing == MatteFraming::FollowPerson) StartObservation(quad);
+  EndPassDetail();
   ran_ = true;
   return true;
 }
@@ -227,7 +231,9 @@ void MatteStage::DrawCutOut(CutOutProgram& p, const FrameInput& input, const ffg
 
 void MatteStage::Draw(const FrameInput& input, MatteView view, const ffglex::FFGLScreenQuad& quad) {
   if (!ran_) return;
+  BeginPassDetail(kDetailMatteCutOut);
   DrawCutOut(view == MatteView::Matte ? drawMatte_ : drawCutOut_, input, quad);
+  EndPassDetail();
 }
 
 GLuint MatteStage::CutOutTexture(const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
@@ -238,7 +244,9 @@ GLuint MatteStage::CutOutTexture(const FrameInput& input, const ffglex::FFGLScre
   ffglex::ScopedFBOBinding binding(cutOut_.GetGLID());
   SavedViewport viewport;
   ViewportTo(cutOut_);
+  BeginPassDetail(kDetailMatteCutOut);
   DrawCutOut(sameSizeCutOut_, input, quad);
+  EndPassDetail();
   return cutOut_.GetTextureId();
 }
 
