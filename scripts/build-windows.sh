@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 plugin and kyxhost.exe with mingw-w64 into
-# build-windows/: plugins/KyxMoonpearl.dll, bin/kyxhost.exe, and the archive
-# KyxMoonpearl-<version>-windows-x64.zip (cpack). Installs what it needs
+# Cross-builds the Windows x64 plugins and kyxhost.exe with mingw-w64 into
+# build-windows/: plugins/KyxMoonpearl.dll, plugins/KyxMatte.dll,
+# bin/kyxhost.exe, and the archive KyxMoonpearl-<version>-windows-x64.zip
+# (cpack) holding both plugins. Installs what it needs
 # (mingw-w64 with posix threads, wine and Xvfb for the tests); with
 # --install-only it stops there.
 set -euo pipefail

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Windows build, proven on Linux: cross-builds KyxMoonpearl.dll and
-# kyxhost.exe (scripts/build-windows.sh), checks what the DLL exports and
-# imports, runs kyxhost.exe under wine on Xvfb (info, and render with the
-# context-state check over the built-in performer) and compares the DLL's
-# frames with the Linux library's frames of the same input, settings and host
-# times. Needs the Linux build in build/ (scripts/test.sh makes it first).
+# The Windows build, proven on Linux: cross-builds KyxMoonpearl.dll,
+# KyxMatte.dll and kyxhost.exe (scripts/build-windows.sh), checks what each DLL
+# exports and imports and that the zip holds both, runs kyxhost.exe under wine
+# on Xvfb (info, and render with the context-state check over the built-in
+# performer) and compares each DLL's frames with the Linux library's frames of
+# the same input, settings and host times. Needs the Linux build in build/
+# (scripts/test.sh makes it first).
 # Prints the time of each step at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +24,13 @@ export FX_DEMO_CLOCK=1
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
 
 size=256x144
+plugins=(KyxMoonpearl KyxMatte)
+# name|plugin|render arguments
 render_cases=(
-  "orb|--frames 6"
-  "debris|--frames 10 --fps 15 --param Material=Sparks --param Debris=1 --param Outside=1 --param Radius=0.3"
+  "orb|KyxMoonpearl|--frames 6"
+  "debris|KyxMoonpearl|--frames 10 --fps 15 --param Material=Sparks --param Debris=1 --param Outside=1 --param Radius=0.3"
+  "matte|KyxMatte|--frames 4"
+  "matte-view|KyxMatte|--frames 4 --param Framing=0 --param View=Matte"
 )
 
 # Under Xvfb (second phase): every wine step runs in one X session, so the
@@ -38,11 +43,13 @@ if [ "${1:-}" = "--under-x" ]; then
   echo "wine-start $(since "$t0")" >>timings
 
   t0=$EPOCHREALTIME
-  wine bin/kyxhost.exe info plugins/KyxMoonpearl.dll | tr -d '\r' >info-windows.txt
+  for plugin in "${plugins[@]}"; do
+    wine bin/kyxhost.exe info "plugins/$plugin.dll" | tr -d '\r' >"info-$plugin-windows.txt"
+  done
   for entry in "${render_cases[@]}"; do
-    name="${entry%%|*}"
+    IFS='|' read -r name plugin arguments <<<"$entry"
     # shellcheck disable=SC2086
-    wine bin/kyxhost.exe render plugins/KyxMoonpearl.dll --size "$size" ${entry#*|} --check-state \
+    wine bin/kyxhost.exe render "plugins/$plugin.dll" --size "$size" $arguments --check-state \
       --out "frames/$name-windows" | tr -d '\r' >"render-$name-windows.txt"
     test "${PIPESTATUS[0]}" -eq 0
   done
@@ -65,7 +72,7 @@ step packages scripts/build-windows.sh --install-only
 step glew scripts/build-glew-windows.sh "$win/glew"
 step windows-build scripts/build-windows.sh
 
-echo "== exports and imports of KyxMoonpearl.dll"
+echo "== exports and imports of the DLLs"
 check_binary() {  # check_binary FILE [EXPORTS...]
   local file="$1" dump imports bad=0
   shift
@@ -90,9 +97,17 @@ check_binary() {  # check_binary FILE [EXPORTS...]
   fi
   return $bad
 }
-check_binary "$win/plugins/KyxMoonpearl.dll" plugMain SetLogCallback
+for plugin in "${plugins[@]}"; do
+  check_binary "$win/plugins/$plugin.dll" plugMain SetLogCallback
+  ls -l "$win/plugins/$plugin.dll" "$win/package/$plugin.dll"
+done
 check_binary "$win/bin/kyxhost.exe"
-ls -l "$win/plugins/KyxMoonpearl.dll" "$win/package/KyxMoonpearl.dll"
+zip="$(ls "$win"/KyxMoonpearl-*-windows-x64.zip)"
+zip_files="$(cmake -E tar tf "$zip")"
+for plugin in "${plugins[@]}"; do
+  grep -qxE "(\./)?$plugin\.dll" <<<"$zip_files" || { echo "FAIL: $zip lacks $plugin.dll"; exit 1; }
+done
+echo "$zip: $(tr '\n' ' ' <<<"$zip_files")"
 
 echo "== kyxhost.exe under wine"
 rm -rf "$frames"
@@ -102,22 +117,26 @@ cat "$win"/render-*-windows.txt | tail -n 2
 
 echo "== the Linux library, same input and settings"
 t0=$EPOCHREALTIME
-build/bin/kyxhost info build/plugins/KyxMoonpearl.so >"$win/info-linux.txt"
+for plugin in "${plugins[@]}"; do
+  build/bin/kyxhost info "build/plugins/$plugin.so" >"$win/info-$plugin-linux.txt"
+done
 for entry in "${render_cases[@]}"; do
-  name="${entry%%|*}"
+  IFS='|' read -r name plugin arguments <<<"$entry"
   # shellcheck disable=SC2086
-  build/bin/kyxhost render build/plugins/KyxMoonpearl.so --size "$size" ${entry#*|} \
+  build/bin/kyxhost render "build/plugins/$plugin.so" --size "$size" $arguments \
     --out "$frames/$name-linux" >/dev/null
 done
 echo "linux-render $(since "$t0")" >>"$win/timings"
 
 echo "== comparison"
 t0=$EPOCHREALTIME
-if ! diff <(grep -v '^plugin: ' "$win/info-linux.txt") <(grep -v '^plugin: ' "$win/info-windows.txt"); then
-  echo "FAIL: kyxhost info reads the DLL differently from the Linux library"
-  exit 1
-fi
-echo "info: equal ($(grep '^parameters: ' "$win/info-windows.txt"))"
+for plugin in "${plugins[@]}"; do
+  if ! diff <(grep -v '^plugin: ' "$win/info-$plugin-linux.txt") <(grep -v '^plugin: ' "$win/info-$plugin-windows.txt"); then
+    echo "FAIL: kyxhost info reads $plugin.dll differently from the Linux library"
+    exit 1
+  fi
+  echo "info $plugin: equal ($(grep '^parameters: ' "$win/info-$plugin-windows.txt"))"
+done
 for entry in "${render_cases[@]}"; do
   name="${entry%%|*}"
   build/bin/kyx_frame_diff "$frames/$name-linux" "$frames/$name-windows" | tail -n 1 | sed "s/^/$name: /"
