@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the macOS plugin and kyxhost on Linux into build-macos/:
+# Cross-builds the macOS plugins and kyxhost on Linux into build-macos/:
 #   plugins/KyxMoonpearl.bundle  one universal (arm64 + x86_64) MH_BUNDLE
+#   plugins/KyxMatte.bundle      the same for Kyx Matte
 #   bin/kyxhost                  the universal command-line host
 #   KyxMoonpearl-<version>-macos-universal.zip
 # zig 0.11.0 (npm, pinned by version and checksum) compiles for macOS 11 and
@@ -61,6 +62,7 @@ cp "$(dirname "$zig")/lib/libc/darwin/libSystem.11.tbd" "$sysroot/usr/lib/libSys
 
 version=$(sed -n 's/^project(KyxMoonpearl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arches=(aarch64 x86_64)
+plugins=(KyxMoonpearl KyxMatte)
 for arch in "${arches[@]}"; do
   # zig builds libc++, libc++abi and compiler-rt for the slice on its first
   # link (minutes, then cached); its verbose link names the archives.
@@ -89,35 +91,39 @@ for arch in "${arches[@]}"; do
     -DKYX_LD64_LLD="$ld64" \
     -DKYX_LLVM_AR="$ar" \
     -DKYX_LLVM_RANLIB="$ranlib" >/dev/null
-  cmake --build "$build/$arch" -j"$(nproc)" --target KyxMoonpearl kyxhost
+  cmake --build "$build/$arch" -j"$(nproc)" --target "${plugins[@]}" kyxhost
   step "build $arch"
 done
 
 # One universal binary from the signed slices: each slice keeps its own
 # signature, and nothing rewrites a slice after its link.
-bundle=KyxMoonpearl.bundle
 mkdir -p "$build/plugins" "$build/bin"
-cmp -s "$build/aarch64/plugins/$bundle/Contents/Info.plist" "$build/x86_64/plugins/$bundle/Contents/Info.plist" ||
-  { echo "build-macos.sh: the slices' Info.plist differ" >&2; exit 1; }
-rm -rf "$build/plugins/$bundle.part"
-cp -R "$build/aarch64/plugins/$bundle" "$build/plugins/$bundle.part"
-"$lipo" -create "$build/aarch64/plugins/$bundle/Contents/MacOS/KyxMoonpearl" \
-  "$build/x86_64/plugins/$bundle/Contents/MacOS/KyxMoonpearl" \
-  -output "$build/plugins/$bundle.part/Contents/MacOS/KyxMoonpearl"
-rm -rf "$build/plugins/$bundle"
-mv "$build/plugins/$bundle.part" "$build/plugins/$bundle"
+for plugin in "${plugins[@]}"; do
+  bundle=$plugin.bundle
+  cmp -s "$build/aarch64/plugins/$bundle/Contents/Info.plist" "$build/x86_64/plugins/$bundle/Contents/Info.plist" ||
+    { echo "build-macos.sh: the slices' Info.plist of $bundle differ" >&2; exit 1; }
+  rm -rf "$build/plugins/$bundle.part"
+  cp -R "$build/aarch64/plugins/$bundle" "$build/plugins/$bundle.part"
+  "$lipo" -create "$build/aarch64/plugins/$bundle/Contents/MacOS/$plugin" \
+    "$build/x86_64/plugins/$bundle/Contents/MacOS/$plugin" \
+    -output "$build/plugins/$bundle.part/Contents/MacOS/$plugin"
+  rm -rf "$build/plugins/$bundle"
+  mv "$build/plugins/$bundle.part" "$build/plugins/$bundle"
+done
 "$lipo" -create "$build/aarch64/bin/kyxhost" "$build/x86_64/bin/kyxhost" -output "$build/bin/kyxhost.part"
 chmod 755 "$build/bin/kyxhost.part"
 mv "$build/bin/kyxhost.part" "$build/bin/kyxhost"
 step "universal"
 
-# The archive: the bundle, kyxhost to prove it on a Mac, the install text
+# The archive: the bundles, kyxhost to prove them on a Mac, the install text
 # and the licences, all at its top level.
 package=KyxMoonpearl-$version-macos-universal
 stage=$build/package
 rm -rf "$stage"
 mkdir -p "$stage"
-cp -R "$build/plugins/$bundle" "$stage/"
+for plugin in "${plugins[@]}"; do
+  cp -R "$build/plugins/$plugin.bundle" "$stage/"
+done
 cp "$build/bin/kyxhost" cmake/package/INSTALL.txt cmake/package/LICENSE.txt \
   cmake/package/THIRD-PARTY-NOTICES.txt "$stage/"
 rm -f "$build/$package.zip.part"
@@ -126,9 +132,11 @@ mv "$build/$package.zip.part" "$build/$package.zip"
 step "package"
 
 for arch in "${arches[@]}"; do
-  echo "slice $arch: $(stat -c %s "$build/$arch/plugins/$bundle/Contents/MacOS/KyxMoonpearl") bytes" \
-       "(kyxhost $(stat -c %s "$build/$arch/bin/kyxhost"))"
+  echo "slice $arch: $(for plugin in "${plugins[@]}"; do
+    printf '%s %s bytes, ' "$plugin" "$(stat -c %s "$build/$arch/plugins/$plugin.bundle/Contents/MacOS/$plugin")"
+  done)kyxhost $(stat -c %s "$build/$arch/bin/kyxhost") bytes"
 done
-echo "universal: $(stat -c %s "$build/plugins/$bundle/Contents/MacOS/KyxMoonpearl") bytes" \
-     "(kyxhost $(stat -c %s "$build/bin/kyxhost"))"
+echo "universal: $(for plugin in "${plugins[@]}"; do
+  printf '%s %s bytes, ' "$plugin" "$(stat -c %s "$build/plugins/$plugin.bundle/Contents/MacOS/$plugin")"
+done)kyxhost $(stat -c %s "$build/bin/kyxhost") bytes"
 ls "$build/$package.zip"

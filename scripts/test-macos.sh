@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The macOS build, checked as far as a machine without a Mac can: the
 # checker's own tests (scripts/macos/test_macho_check.py) first, then
-# scripts/build-macos.sh, then the universal plugin bundle, its zip and the
-# Mac kyxhost through scripts/macos/macho_check.py: slices, file type,
-# exports, dylibs, LC_BUILD_VERSION, code signature page hashes, imports
-# against the macOS 11 libSystem stub, Info.plist. Last it proves on a copy
-# of each slice that one flipped byte breaks the signature check.
+# scripts/build-macos.sh, then the universal plugin bundles (Kyx Moonpearl
+# and Kyx Matte), the zip and the Mac kyxhost through
+# scripts/macos/macho_check.py: slices, file type, exports, dylibs,
+# LC_BUILD_VERSION, code signature page hashes, imports against the macOS 11
+# libSystem stub, Info.plist. Last it proves on a copy of each slice that one
+# flipped byte breaks the signature check.
 # Stops at the first failure; prints the time of each step at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-macos
-bundle="$out/plugins/KyxMoonpearl.bundle"
+plugins=(KyxMoonpearl KyxMatte)
 host="$out/bin/kyxhost"
 version="$(sed -n 's/^project(KyxMoonpearl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 check=scripts/macos/macho_check.py
@@ -86,16 +87,24 @@ inspect() {
   stub="$(find_stub)"
   [ -n "$stub" ] || { echo "FAIL: no macOS 11 libSystem stub in $out (set KYX_MACOS_LIBSYSTEM_TBD)"; exit 1; }
   echo "libSystem stub: $stub; project version $version"
-  python3 "$check" bundle "$bundle" --tbd "$stub" --version "$version" --export _plugMain --export _SetLogCallback
+  for plugin in "${plugins[@]}"; do
+    python3 "$check" bundle "$out/plugins/$plugin.bundle" --tbd "$stub" --version "$version" \
+      --export _plugMain --export _SetLogCallback
+  done
   python3 "$check" executable "$host" --tbd "$stub"
   zip="$out/KyxMoonpearl-$version-macos-universal.zip"
   [ -f "$zip" ] || { echo "FAIL: no $zip"; exit 1; }
-  python3 "$check" package "$zip" --bundle "$bundle" --file "$host"
+  for plugin in "${plugins[@]}"; do
+    python3 "$check" package "$zip" --bundle "$out/plugins/$plugin.bundle" --file "$host"
+  done
   for arch in arm64 x86_64; do
-    flipped_byte_proof "$bundle/Contents/MacOS/KyxMoonpearl" "$arch"
+    for plugin in "${plugins[@]}"; do
+      flipped_byte_proof "$out/plugins/$plugin.bundle/Contents/MacOS/$plugin" "$arch"
+    done
     flipped_byte_proof "$host" "$arch"
   done
-  ls -l "$bundle/Contents/MacOS/KyxMoonpearl" "$host" "$zip"
+  ls -l "$out/plugins/KyxMoonpearl.bundle/Contents/MacOS/KyxMoonpearl" \
+    "$out/plugins/KyxMatte.bundle/Contents/MacOS/KyxMatte" "$host" "$zip"
 }
 step inspection inspect
 report_times
