@@ -1,5 +1,7 @@
 #include "matte/SegmentationNetwork.h"
 
+#include <algorithm>
+
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
@@ -14,6 +16,33 @@ constexpr int kWeightTextureWidth = 1024;  // matches fxWeight in matte_tensor.g
 // Texture units of a pass.
 constexpr GLuint kUnitA = 0, kUnitGate = 1, kUnitUp = 2, kUnitResidual = 3, kUnitWeights = 4;
 constexpr GLuint kUnitsUsed = 5;
+constexpr GLuint kSliceWeightsBinding = 0;
+constexpr GLsizeiptr kBlockBytes = kMostSliceWeightTexels * 16;
+
+// Saves and restores the uniform-buffer bindings a run changes.
+class ScopedUniformBuffer {
+ public:
+  ScopedUniformBuffer() {
+    glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &generic_);
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, kSliceWeightsBinding, &indexed_);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_START, kSliceWeightsBinding, &start_);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, kSliceWeightsBinding, &size_);
+  }
+  ~ScopedUniformBuffer() {
+    if (indexed_ != 0 && size_ > 0)
+      glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, static_cast<GLuint>(indexed_),
+                        static_cast<GLintptr>(start_), static_cast<GLsizeiptr>(size_));
+    else
+      glBindBufferBase(GL_UNIFORM_BUFFER, kSliceWeightsBinding, static_cast<GLuint>(indexed_));
+    glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(generic_));
+  }
+  ScopedUniformBuffer(const ScopedUniformBuffer&) = delete;
+  ScopedUniformBuffer& operator=(const ScopedUniformBuffer&) = delete;
+
+ private:
+  GLint generic_ = 0, indexed_ = 0;
+  GLint64 start_ = 0, size_ = 0;
+};
 
 const net::TensorShape& Shape(const net::NetworkPlan& plan, int tensor) {
   return plan.tensors[static_cast<std::size_t>(tensor)];
@@ -33,8 +62,28 @@ const char* NetworkPassFile(net::PassKind kind) {
   return "";
 }
 
-std::string NetworkPassDefines(const net::PassPlan& pass) {
+int SliceWeightTexels(const net::NetworkPlan& plan, const net::PassPlan& pass) {
+  const int inSlices = Shape(plan, pass.a >= 0 ? pass.a : pass.up).Slices();
+  switch (pass.kind) {
+    case net::PassKind::ConvInput: return 1 + pass.kernel * pass.kernel * inSlices * 4;
+    case net::PassKind::Pointwise: return 1 + inSlices * 4;
+    case net::PassKind::Depthwise: return 1 + pass.kernel * pass.kernel;
+    case net::PassKind::TransposeSigmoid: return 1 + 4 * inSlices;
+    case net::PassKind::RowSum:
+    case net::PassKind::Gate: return 0;
+  }
+  return 0;
+}
+
+std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan& pass) {
   std::string defines;
+  if (SliceWeightTexels(plan, pass) > 0) defines += "#define FX_SLICE_WEIGHTS\n";
+  if (SliceWeightTexels(plan, pass) > 0) {
+    // The slice-by-slice passes compile their loop counts in.
+    defines += "#define FX_IN_SLICES " + std::to_string(Shape(plan, pass.a >= 0 ? pass.a : pass.up).Slices()) + "\n";
+    defines += "#define FX_KERNEL " + std::to_string(pass.kernel) + "\n";
+    defines += "#define FX_STRIDE " + std::to_string(pass.stride) + "\n";
+  }
   if (pass.a >= 0) defines += "#define FX_A\n";
   if (pass.gate >= 0) defines += "#define FX_GATE\n";
   if (pass.up >= 0) defines += "#define FX_UP\n";
@@ -52,7 +101,7 @@ bool SegmentationNetwork::Init(std::string& error) {
   for (std::size_t i = 0; i < plan_.passCount; ++i) {
     const net::PassPlan& pass = plan_.passes[i];
     PassProgram& p = programs_[i];
-    const std::string defines = NetworkPassDefines(pass);
+    const std::string defines = NetworkPassDefines(plan_, pass);
     if (!CompileFrameworkProgram(p.shader, NetworkPassFile(pass.kind), defines.c_str())) {
       error = std::string("the program of ") + NetworkPassFile(pass.kind) + " failed to compile";
       Release();
@@ -79,6 +128,13 @@ bool SegmentationNetwork::Init(std::string& error) {
     p.poolScale = s.FindUniform("poolScale");
     p.hiddenSlices = s.FindUniform("hiddenSlices");
     p.weightBase2 = s.FindUniform("weightBase2");
+    p.slice = s.FindUniform("slice");
+    const GLuint block = glGetUniformBlockIndex(s.GetGLID(), "SliceWeights");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(s.GetGLID(), block, kSliceWeightsBinding);
+  }
+  if (!MakeSliceWeights(error)) {
+    Release();
+    return false;
   }
 
   const std::size_t texels = plan_.weightWords / 4;
@@ -102,6 +158,44 @@ bool SegmentationNetwork::Init(std::string& error) {
   return true;
 }
 
+bool SegmentationNetwork::MakeSliceWeights(std::string& error) {
+  GLint alignment = 256, largest = 0;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &largest);
+  if (largest < kBlockBytes) {
+    error = "uniform blocks of this driver are too small";
+    return false;
+  }
+  alignment = std::max(alignment, 16);
+  blockStride_ = (kBlockBytes + alignment - 1) / alignment * alignment;
+  std::vector<std::uint32_t> bytes;
+  for (std::size_t i = 0; i < plan_.passCount; ++i) {
+    const net::PassPlan& pass = plan_.passes[i];
+    const int texels = SliceWeightTexels(plan_, pass);
+    PassProgram& p = programs_[i];
+    p.sliceWeights = texels > 0;
+    if (!p.sliceWeights) continue;
+    p.firstBlock = static_cast<GLintptr>(bytes.size() * 4);
+    for (int slice = 0; slice < Shape(plan_, pass.output).Slices(); ++slice) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + static_cast<std::size_t>(blockStride_) / 4, 0u);
+      const std::uint32_t* from = plan_.weightBits + (static_cast<std::size_t>(pass.weights) + slice * texels) * 4;
+      std::copy(from, from + texels * 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &previous);
+  glGenBuffers(1, &sliceWeights_);
+  glBindBuffer(GL_UNIFORM_BUFFER, sliceWeights_);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes.size() * 4), bytes.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(previous));
+  if (sliceWeights_ == 0) {
+    error = "the weights buffer could not be made";
+    return false;
+  }
+  return true;
+}
+
 void SegmentationNetwork::Release() {
   for (PassProgram& p : programs_) p.shader.FreeGLResources();
   programs_.clear();
@@ -109,6 +203,8 @@ void SegmentationNetwork::Release() {
   targets_.clear();
   if (weights_ != 0) glDeleteTextures(1, &weights_);
   weights_ = 0;
+  if (sliceWeights_ != 0) glDeleteBuffers(1, &sliceWeights_);
+  sliceWeights_ = 0;
 }
 
 bool SegmentationNetwork::EnsureTensors(std::string& error) {
@@ -127,6 +223,7 @@ bool SegmentationNetwork::EnsureTensors(std::string& error) {
 }
 
 void SegmentationNetwork::Run(const ffglex::FFGLScreenQuad& quad) {
+  ScopedUniformBuffer uniformBuffer;
   for (std::size_t i = 0; i < plan_.passCount; ++i) RunPass(plan_.passes[i], programs_[i], quad);
   UnbindUnits(kUnitsUsed);
 }
@@ -143,9 +240,11 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
     glBindTexture(GL_TEXTURE_2D, targets_[static_cast<std::size_t>(tensor)].GetTextureId());
     glUniform1i(location, static_cast<GLint>(unit));
   };
-  glActiveTexture(GL_TEXTURE0 + kUnitWeights);
-  glBindTexture(GL_TEXTURE_2D, weights_);
-  glUniform1i(p.weights, static_cast<GLint>(kUnitWeights));
+  if (!p.sliceWeights) {
+    glActiveTexture(GL_TEXTURE0 + kUnitWeights);
+    glBindTexture(GL_TEXTURE_2D, weights_);
+    glUniform1i(p.weights, static_cast<GLint>(kUnitWeights));
+  }
   if (pass.a >= 0) {
     const net::TensorShape& a = Shape(plan_, pass.a);
     bind(kUnitA, p.inA, pass.a);
@@ -175,7 +274,17 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
   glUniform1f(p.poolScale, pass.poolScale);
   glUniform1i(p.hiddenSlices, (pass.hidden + 3) / 4);
   glUniform1i(p.weightBase2, pass.weights2);
-  quad.Draw();
+  if (!p.sliceWeights) {
+    quad.Draw();
+    return;
+  }
+  for (int slice = 0; slice < out.Slices(); ++slice) {
+    glViewport(slice * out.width, 0, out.width, out.height);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, sliceWeights_, p.firstBlock + slice * blockStride_,
+                      kBlockBytes);
+    glUniform1i(p.slice, slice);
+    quad.Draw();
+  }
 }
 
 }  // namespace kyx

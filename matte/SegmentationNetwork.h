@@ -48,19 +48,29 @@ class SegmentationNetwork {
     GLint weights = -1, inA = -1, aWidth = -1, inGate = -1, inUp = -1, upSize = -1, inResidual = -1;
     GLint outWidth = -1, inSlices = -1, outSlices = -1, weightBase = -1, inSize = -1, kernel = -1;
     GLint stride = -1, padding = -1, inputWidth = -1, rows = -1, poolScale = -1, hiddenSlices = -1;
-    GLint weightBase2 = -1;
+    GLint weightBase2 = -1, slice = -1;
+    bool sliceWeights = false;  // one draw per output slice, weights from the uniform block
+    GLintptr firstBlock = 0;    // byte offset of slice 0's block in the weights buffer
   };
 
+  bool MakeSliceWeights(std::string& error);
   void RunPass(const net::PassPlan& pass, PassProgram& program, const ffglex::FFGLScreenQuad& quad);
 
   const net::NetworkPlan& plan_;
   std::vector<PassProgram> programs_;  // one per pass
   std::vector<ffglex::FFGLFBO> targets_;
-  GLuint weights_ = 0;
+  GLuint weights_ = 0;        // the Gate passes' weights, a texture
+  GLuint sliceWeights_ = 0;   // every other pass's, a uniform buffer of one block per output slice
+  GLsizeiptr blockStride_ = 0;
 };
+
+// Texels of one output slice's weights (its bias first) of a pass that draws
+// slice by slice; 0 for a pass that draws at once.
+int SliceWeightTexels(const net::NetworkPlan& plan, const net::PassPlan& pass);
+inline constexpr int kMostSliceWeightTexels = 129;  // matches kMostSliceTexels in matte_tensor.glsl
 
 // The fragment file and defines of a pass's program.
 const char* NetworkPassFile(net::PassKind kind);
-std::string NetworkPassDefines(const net::PassPlan& pass);
+std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan& pass);
 
 }  // namespace kyx

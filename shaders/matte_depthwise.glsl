@@ -1,27 +1,23 @@
 #version 410 core
-// A k×k depthwise convolution with a stride; outside the input counts as 0.
+// A k×k depthwise convolution of slice `slice` with a stride; outside the
+// input counts as 0. Drawn over that slice's columns.
 uniform int outWidth;
-uniform int outSlices;
 uniform ivec2 inSize;
-uniform int kernel;
-uniform int stride;
+// FX_KERNEL and FX_STRIDE are compiled in, so the loops unroll.
 uniform ivec2 padding;  // left, top
-uniform int weightBase;
 #ifdef FX_RESIDUAL
 uniform sampler2D inResidual;
 #endif
 out vec4 fragColor;
 void main()
 {
-	ivec2 t = ivec2( gl_FragCoord.xy );
-	int slice = t.x / outWidth;
-	ivec2 p = ivec2( t.x - slice * outWidth, t.y );
-	vec4 sum = fxWeight( weightBase + slice );
-	int w = weightBase + outSlices + slice * kernel * kernel;
-	ivec2 origin = p * stride - padding;
-	for( int ky = 0; ky < kernel; ++ky )
+	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( slice * outWidth, 0 );
+	vec4 sum = fxWeight( 0 );
+	int w = 1;
+	ivec2 origin = p * FX_STRIDE - padding;
+	for( int ky = 0; ky < FX_KERNEL; ++ky )
 	{
-		for( int kx = 0; kx < kernel; ++kx )
+		for( int kx = 0; kx < FX_KERNEL; ++kx )
 		{
 			ivec2 q = origin + ivec2( kx, ky );
 			if( all( greaterThanEqual( q, ivec2( 0 ) ) ) && all( lessThan( q, inSize ) ) )

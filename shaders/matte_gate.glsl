@@ -55,5 +55,5 @@ void main()
 		w += 4;
 	}
 #endif
-	fragColor = 1.0 / ( 1.0 + exp( -z ) );
+	fragColor = 1.0 / ( 1.0 + exp( -clamp( z, -80.0, 80.0 ) ) );
 }

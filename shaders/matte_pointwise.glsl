@@ -1,22 +1,18 @@
 #version 410 core
-// A 1×1 convolution: one output slice from every input slice, then the
-// activation, then the residual.
+// A 1×1 convolution: output slice `slice` from every input slice, then the
+// activation, then the residual. Drawn over that slice's columns.
 uniform int outWidth;
-uniform int inSlices;
-uniform int outSlices;
-uniform int weightBase;
+// FX_IN_SLICES is compiled in, so the loop unrolls.
 #ifdef FX_RESIDUAL
 uniform sampler2D inResidual;
 #endif
 out vec4 fragColor;
 void main()
 {
-	ivec2 t = ivec2( gl_FragCoord.xy );
-	int slice = t.x / outWidth;
-	ivec2 p = ivec2( t.x - slice * outWidth, t.y );
-	vec4 sum = fxWeight( weightBase + slice );
-	int w = weightBase + outSlices + slice * inSlices * 4;
-	for( int s = 0; s < inSlices; ++s )
+	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( slice * outWidth, 0 );
+	vec4 sum = fxWeight( 0 );
+	int w = 1;
+	for( int s = 0; s < FX_IN_SLICES; ++s )
 	{
 		sum += fxMatrixTimes( w, fxInputAt( s, p ) );
 		w += 4;

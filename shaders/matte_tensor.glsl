@@ -1,12 +1,31 @@
 // Reading the network's tensors and weights. A tensor of width w keeps slice s
 // (channels 4s … 4s+3) of pixel (x, y) at texel (s·w + x, y); row 0 is the top
-// of the picture. Weights are RGBA texels in a 1024-wide texture.
+// of the picture.
+//
+// With FX_SLICE_WEIGHTS a draw writes one output slice (`slice`) and its
+// weights come in a uniform block, its bias first: every fragment of the draw
+// reads the same weights, which a GPU serves from its constant cache. Else the
+// weights are RGBA texels of a 1024-wide texture.
+#ifdef FX_SLICE_WEIGHTS
+const int kMostSliceTexels = 129;  // a bias and 4 texels for each of 32 input slices
+layout( std140 ) uniform SliceWeights
+{
+	vec4 sliceWeights[kMostSliceTexels];
+};
+uniform int slice;
+
+vec4 fxWeight( int index )
+{
+	return sliceWeights[index];
+}
+#else
 uniform sampler2D weights;
 
 vec4 fxWeight( int index )
 {
 	return texelFetch( weights, ivec2( index & 1023, index >> 10 ), 0 );
 }
+#endif
 
 vec4 fxTensorAt( sampler2D tensor, int width, int slice, ivec2 p )
 {

@@ -3,18 +3,18 @@
 // each output pixel reads one input pixel with the kernel tap its parity picks;
 // then the sigmoid. The probability is written to every channel.
 uniform ivec2 inSize;
-uniform int inSlices;
-uniform int weightBase;
+// FX_IN_SLICES is compiled in, so the loop unrolls.
 out vec4 fragColor;
 void main()
 {
 	ivec2 p = ivec2( gl_FragCoord.xy );
 	ivec2 source = p >> 1;
 	ivec2 tap = p & 1;
-	float z = fxWeight( weightBase ).x;
-	int w = weightBase + 1 + ( tap.y * 2 + tap.x ) * inSlices;
-	for( int s = 0; s < inSlices; ++s )
+	float z = fxWeight( 0 ).x;
+	int w = 1 + ( tap.y * 2 + tap.x ) * FX_IN_SLICES;
+	for( int s = 0; s < FX_IN_SLICES; ++s )
 		z += dot( fxWeight( w + s ), fxTensorAt( inA, inSize.x, s, source ) );
-	float m = 1.0 / ( 1.0 + exp( -z ) );
+	// The logits reach several hundred; exp of more than about 88 overflows a float.
+	float m = 1.0 / ( 1.0 + exp( -clamp( z, -80.0, 80.0 ) ) );
 	fragColor = vec4( m );
 }

@@ -67,6 +67,14 @@ class Converter:
         for s in range(slices(channels)):
             self.put_texel(bias[4 * s:4 * s + 4])
 
+    def put_rows(self, os, out_channels, in_channels, at):
+        """The four texels per input slice of output slice `os`, as put_matrix lays them."""
+        for is_ in range(slices(in_channels)):
+            for k in range(4):
+                o = 4 * os + k
+                self.put_texel([at(o, 4 * is_ + j) if o < out_channels and 4 * is_ + j < in_channels else 0.0
+                                for j in range(4)])
+
     def put_matrix(self, weight, out_channels, in_channels, at):
         """Four texels per (output slice, input slice): texel k holds the weights of output
         channel 4·os+k over input channels 4·is … 4·is+3. `at(o, i)` reads one weight."""
@@ -172,8 +180,9 @@ class Converter:
             out = self.new_tensor(w, h, o)
             p = self.add_pass(kind=POINTWISE, output=out, weights=self.texel_offset())
             self.set_form_inputs(p, form)
-            self.put_bias(bias, o)
-            self.put_matrix(weight, o, i, at)
+            for os in range(slices(o)):
+                self.put_texel(bias[4 * os:4 * os + 4])
+                self.put_rows(os, o, i, lambda oo, ii: at(oo, ii))
             # A 1x1 convolution commutes with the bilinear upsample (its weights sum to one).
             self.value[op.outputs[0]] = Form(up=out) if upsampled else Form(a=out)
             return
@@ -188,8 +197,8 @@ class Converter:
         out = self.new_tensor(ow, oh, o)
         self.add_pass(kind=CONV_INPUT, output=out, a=src, kernel=kh, stride=stride, pad_top=pad_top,
                       pad_left=pad_left, weights=self.texel_offset())
-        self.put_bias(bias, o)
         for os in range(slices(o)):
+            self.put_texel(bias[4 * os:4 * os + 4])
             for ky in range(kh):
                 for kx in range(kw):
                     for is_ in range(slices(i)):
@@ -215,8 +224,8 @@ class Converter:
         out = self.new_tensor(ow, oh, c)
         self.add_pass(kind=DEPTHWISE, output=out, a=src, kernel=kh, stride=stride, pad_top=pad_top,
                       pad_left=pad_left, weights=self.texel_offset())
-        self.put_bias(bias, c)
         for s in range(slices(c)):
+            self.put_texel(bias[4 * s:4 * s + 4])
             for ky in range(kh):
                 for kx in range(kw):
                     self.put_texel([weight[(ky * kw + kx) * c + 4 * s + j] if 4 * s + j < c else 0.0

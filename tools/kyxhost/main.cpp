@@ -116,9 +116,14 @@ int main(int nativeArgc, char** nativeArgv) {
   benchCommand->add_option("--frames", bench.frames, "Timed frames")->capture_default_str();
   benchCommand->add_option("--warmup", bench.warmup, "Untimed frames first")->capture_default_str();
   benchCommand->add_option("--rounds", bench.rounds,
-                           "With --input: the timed frames of each path are split into this many alternating rounds")
-      ->needs(benchInput)
+                           "With --input or --versus: the timed frames of each side are split into this many "
+                           "alternating rounds")
       ->capture_default_str();
+  benchCommand->add_option("--versus", bench.versus,
+                           "Name=Value: time the effect with this setting against the effect as set, in alternating "
+                           "rounds of one run (repeatable: all of them together)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   benchCommand->add_option("--param", bench.parameters, "Name=Value")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

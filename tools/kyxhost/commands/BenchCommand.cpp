@@ -146,11 +146,21 @@ int RunBenchCommand(const BenchOptions& options) {
   if (!copy.Build(&error)) return Fail(2, error);
   glFinish();
 
+  std::vector<ParameterSetting> versus;
+  if (!ResolveParameterArguments(*plugin, options.versus, &versus, &error)) return Fail(2, error);
+  if (!versus.empty() && options.rounds <= 0) return Fail(2, "--rounds must be > 0");
+
+  const Clock::time_point instantiateStart = Clock::now();
   std::unique_ptr<PluginInstance> instance = PluginInstance::Create(
       *plugin, {0, 0, static_cast<ffgl::FFUInt32>(options.width), static_cast<ffgl::FFUInt32>(options.height)}, &error);
   if (!instance) return Fail(3, error);
+  glFinish();
+  const double instantiateMs = Milliseconds(instantiateStart);
   instance->SetHostInfo("kyxhost", "1.0");
   if (!ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
+  // The values `versus` replaces, to go back to between its rounds.
+  std::vector<ParameterSetting> asSet = versus;
+  for (ParameterSetting& setting : asSet) setting.value = instance->GetParameter(setting.index);
   EchoPluginLog();
 
   auto effectFrame = [&](int frame) {
@@ -170,16 +180,40 @@ int RunBenchCommand(const BenchOptions& options) {
       if (passTimes) LastPassReports(capture.Stop());
       return Fail(4, "the plugin failed to process warm-up frame " + std::to_string(frame));
     }
-  std::vector<double> effectMs;
+  std::vector<double> effectMs, versusMs, roundRatios;
   effectMs.reserve(static_cast<std::size_t>(options.frames));
+  versusMs.reserve(static_cast<std::size_t>(options.frames));
+  // Times `count` frames into `into`; false when one fails.
+  auto timeFrames = [&](int count, std::vector<double>& into) {
+    for (int i = 0; i < count; ++i, ++frame) {
+      Clock::time_point start = Clock::now();
+      bool ok = effectFrame(frame);
+      into.push_back(Milliseconds(start));
+      if (!ok) return false;
+    }
+    return true;
+  };
+  auto failFrame = [&]() {
+    if (passTimes) LastPassReports(capture.Stop());
+    return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+  };
   const double effectCpuStart = ProcessCpuMilliseconds();
-  for (int i = 0; i < options.frames; ++i, ++frame) {
-    Clock::time_point start = Clock::now();
-    bool ok = effectFrame(frame);
-    effectMs.push_back(Milliseconds(start));
-    if (!ok) {
-      if (passTimes) LastPassReports(capture.Stop());
-      return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
+  if (versus.empty()) {
+    if (!timeFrames(options.frames, effectMs)) return failFrame();
+  } else {
+    // Each side settles for a few untimed frames after every switch.
+    constexpr int kSettleFrames = 2;
+    std::vector<double> settle;
+    for (int round = 0; round < options.rounds; ++round) {
+      const int count = options.frames / options.rounds + (round < options.frames % options.rounds ? 1 : 0);
+      const std::size_t effectFrom = effectMs.size(), versusFrom = versusMs.size();
+      if (!ApplyParameterSettings(*instance, asSet, &error)) return Fail(2, error);
+      if (!timeFrames(kSettleFrames, settle) || !timeFrames(count, effectMs)) return failFrame();
+      if (!ApplyParameterSettings(*instance, versus, &error)) return Fail(2, error);
+      if (!timeFrames(kSettleFrames, settle) || !timeFrames(count, versusMs)) return failFrame();
+      const Summary e = Summarise({effectMs.begin() + static_cast<std::ptrdiff_t>(effectFrom), effectMs.end()});
+      const Summary v = Summarise({versusMs.begin() + static_cast<std::ptrdiff_t>(versusFrom), versusMs.end()});
+      if (e.median > 0) roundRatios.push_back(v.median / e.median);
     }
   }
   const double effectCpuMs = (ProcessCpuMilliseconds() - effectCpuStart) / options.frames;
@@ -210,8 +244,16 @@ int RunBenchCommand(const BenchOptions& options) {
   std::printf("size %dx%d\n", options.width, options.height);
   std::printf("frames %d\n", options.frames);
   std::printf("warmup %d\n", options.warmup);
+  std::printf("instantiate_ms %.3f\n", instantiateMs);
   PrintSummary("effect_ms", effect);
-  std::printf("effect_cpu_ms %.3f\n", effectCpuMs);
+  if (!versus.empty()) {
+    const Summary v = Summarise(versusMs), ratios = Summarise(roundRatios);
+    std::printf("rounds %d\n", options.rounds);
+    PrintSummary("versus_ms", v);
+    std::printf("versus_over_effect %.3f\n", effect.median > 0 ? v.median / effect.median : 0.0);
+    std::printf("versus_over_effect_round_median %.3f\n", ratios.median);
+  }
+  if (versus.empty()) std::printf("effect_cpu_ms %.3f\n", effectCpuMs);
   PrintSummary("copy_ms", copyCost);
   std::printf("copy_cpu_ms %.3f\n", copyCpuMs);
   std::printf("effect_over_copy %.2f\n", copyCost.mean > 0 ? effect.mean / copyCost.mean : 0.0);

@@ -28,8 +28,11 @@ struct BenchOptions {
   std::string codec;
   // With `input`: the timed frames of each path are split into this many
   // rounds, effect alone and whole path taking turns, so that a change in
-  // the machine's load falls on both alike.
+  // the machine's load falls on both alike. With `versus`: the same, the
+  // effect as set and the effect with `versus` taking turns.
   int rounds = 5;
+  // Name=Value settings timed against the effect as set, in one run.
+  std::vector<std::string> versus;
 };
 
 // 0 on success; 2 for a load or argument problem, 3 when the plugin does not
