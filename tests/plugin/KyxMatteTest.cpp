@@ -1,13 +1,18 @@
 // Kyx Matte through the real library's plugMain, as a host drives it: its
 // identity and parameter table, the input passed through while the matte is
 // off, frames without an input, and the context handed back after every call.
+// The pass-through is also held on the effect object linked in here with its
+// matte released, so that it stays checked where the matte runs.
 #include <GL/glew.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "effects/kyxmatte/KyxMatteEffect.h"
 #include "matte/MatteStage.h"
 #include "plugin/GlObjectCensus.h"
 #include "plugin/PluginTestSupport.h"
@@ -145,11 +150,17 @@ TEST_F(MattePluginTest, TwoOptionParametersWithTheirLabelsAndDefaults) {
   EXPECT_FLOAT_EQ(instance->GetParameter(1u), 0.0f);
 }
 
+// One frame with Framing and View set, into `target` with the instance's
+// viewport as the host's.
+using FrameWith = std::function<ffgl::FFResult(float framing, float view, const HostFramebuffer& target,
+                                               const InputTexture& input)>;
+// A fresh instance with the host viewport given, driven through FrameWith.
+using MakeInstance = std::function<FrameWith(const ffgl::FFGLViewportStruct& viewport)>;
+
 // With no matte the host gets its input back texel for texel, whatever the
 // settings: read only inside the picture's part of the texture, drawn over
 // the host's viewport alone.
-TEST_F(MattePluginTest, PassesTheInputThroughExactlyWhileTheMatteIsOff) {
-  if (matteOn_) GTEST_SKIP() << "the matte runs in this context; its own tests cover the output";
+void ExpectTheInputPassedThrough(const MakeInstance& make) {
   struct Case {
     const char* name;
     int hardwareWidth, hardwareHeight;  // 0: the picture's
@@ -163,16 +174,14 @@ TEST_F(MattePluginTest, PassesTheInputThroughExactlyWhileTheMatteIsOff) {
   const Image picture = TranslucentPattern(kW, kH);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto instance = Instantiate({std::uint32_t(c.viewportX), std::uint32_t(c.viewportY), kW, kH});
-    ASSERT_NE(instance, nullptr);
+    const FrameWith frame = make({std::uint32_t(c.viewportX), std::uint32_t(c.viewportY), kW, kH});
+    ASSERT_TRUE(frame);
     InputTexture input(picture, c.hardwareWidth, c.hardwareHeight);
     HostFramebuffer target(kW + 2 * c.viewportX, kH + 2 * c.viewportY);
     for (const auto& [framing, view] : kSettings) {
       SCOPED_TRACE(testing::Message() << "Framing " << framing << ", View " << view);
-      ASSERT_EQ(instance->SetParameter("Framing", framing), ffgl::kSuccess);
-      ASSERT_EQ(instance->SetParameter("View", view), ffgl::kSuccess);
       target.Clear(0.25f, 0.5f, 0.75f, 1.0f);
-      ASSERT_EQ(instance->Process(target, input), ffgl::kSuccess);
+      ASSERT_EQ(frame(framing, view, target, input), ffgl::kSuccess);
       const Image out = target.ReadImage();
       int wrongInside = 0, wrongOutside = 0;
       for (int y = 0; y < target.Height(); ++y)
@@ -192,6 +201,64 @@ TEST_F(MattePluginTest, PassesTheInputThroughExactlyWhileTheMatteIsOff) {
       EXPECT_EQ(wrongOutside, 0) << "pixels outside the viewport that were drawn";
     }
   }
+}
+
+// Where the matte cannot run, the real library passes its input through.
+TEST_F(MattePluginTest, PassesTheInputThroughExactlyWhileTheMatteIsOff) {
+  if (matteOn_) GTEST_SKIP() << "the matte runs in this context; the effect object's own test below covers this";
+  ExpectTheInputPassedThrough([](const ffgl::FFGLViewportStruct& viewport) -> FrameWith {
+    std::shared_ptr<kyxhost::PluginInstance> instance = Instantiate(viewport);
+    if (!instance) return {};
+    return [instance](float framing, float view, const HostFramebuffer& target, const InputTexture& input) {
+      EXPECT_EQ(instance->SetParameter("Framing", framing), ffgl::kSuccess);
+      EXPECT_EQ(instance->SetParameter("View", view), ffgl::kSuccess);
+      return instance->Process(target, input);
+    };
+  });
+}
+
+// The effect object itself, set up and then its matte stage released (what
+// Clean does): an instance without a matte on any machine, the same as one
+// whose matte failed to start.
+class MatteOffEffect {
+ public:
+  explicit MatteOffEffect(const ffgl::FFGLViewportStruct& viewport) : viewport_(viewport) {
+    ready_ = effect_.InitGL(&viewport_) == ffgl::kSuccess;
+    if (ready_) effect_.Clean();
+  }
+  ~MatteOffEffect() {
+    if (ready_) effect_.DeInitGL();
+  }
+  MatteOffEffect(const MatteOffEffect&) = delete;
+  MatteOffEffect& operator=(const MatteOffEffect&) = delete;
+
+  bool Ready() const { return ready_ && !effect_.Matte().Available(); }
+
+  ffgl::FFResult Frame(float framing, float view, const HostFramebuffer& target, const InputTexture& input) {
+    EXPECT_EQ(effect_.SetFloatParameter(0, framing), ffgl::kSuccess);
+    EXPECT_EQ(effect_.SetFloatParameter(1, view), ffgl::kSuccess);
+    target.Bind();
+    glViewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width), GLsizei(viewport_.height));
+    ffgl::FFGLTextureStruct texture = *input.Record();
+    ffgl::FFGLTextureStruct* list[1] = {&texture};
+    ffgl::ProcessOpenGLStruct record{1, list, target.Name()};
+    return effect_.ProcessOpenGL(&record);
+  }
+
+ private:
+  ffgl::FFGLViewportStruct viewport_;
+  KyxMatteEffect effect_;
+  bool ready_ = false;
+};
+
+TEST_F(MattePluginTest, AnEffectWhoseMatteIsOffPassesTheInputThroughExactly) {
+  ExpectTheInputPassedThrough([](const ffgl::FFGLViewportStruct& viewport) -> FrameWith {
+    auto effect = std::make_shared<MatteOffEffect>(viewport);
+    if (!effect->Ready()) return {};
+    return [effect](float framing, float view, const HostFramebuffer& target, const InputTexture& input) {
+      return effect->Frame(framing, view, target, input);
+    };
+  });
 }
 
 // The Matte view is the matte alone: an opaque grey picture.
