@@ -39,6 +39,10 @@ struct FrameInput {
   GLuint texture = 0;
   int allocatedWidth = 0, allocatedHeight = 0;
   float maxUV[2] = {1.0f, 1.0f};
+  // The person matte the stab pass cuts the input out by (0: none), and the
+  // region of the picture it covers (x0, y0, x1, y1, y up).
+  GLuint matte = 0;
+  float matteRegion[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 struct FrameContext {

@@ -1,21 +1,38 @@
 #include "fields/StabStage.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
 #include "core/TextureUnits.h"
+#include "shaders/ShaderResources.h"
 
 namespace kyx {
 
+namespace {
+
+std::string MatteDefines(const char* more) {
+  std::string defines = more;
+  defines += "#define FX_MATTE\n";
+  defines += ShaderSource("matte_sample.glsl");
+  return defines;
+}
+
+}  // namespace
+
 bool StabStage::Init() {
   return CompileFrameworkProgram(program_, "stab.glsl") &&
-         CompileFrameworkProgram(sameSizeProgram_, "stab.glsl", kStabSameSizeDefine);
+         CompileFrameworkProgram(sameSizeProgram_, "stab.glsl", kStabSameSizeDefine) &&
+         CompileFrameworkProgram(matteProgram_, "stab.glsl", MatteDefines("").c_str()) &&
+         CompileFrameworkProgram(matteSameSizeProgram_, "stab.glsl", MatteDefines(kStabSameSizeDefine).c_str());
 }
 
 void StabStage::Release() {
   program_.FreeGLResources();
   sameSizeProgram_.FreeGLResources();
+  matteProgram_.FreeGLResources();
+  matteSameSizeProgram_.FreeGLResources();
   revealProgram_.FreeGLResources();
   stab_.Release();
   reveal_.Release();
@@ -29,7 +46,7 @@ StabOutputs StabStage::Run(const FrameContext& f) {
   StabOutputs out;
   out.frameInput = f.input.texture;
   const FrameParams& p = f.params;
-  const bool active = (p.person && p.edgeSmooth > 0.001f) || p.revealWanted;
+  const bool active = Active(p);
   if (!active) {
     ran_ = false;
     revealRan_ = false;
@@ -65,14 +82,22 @@ StabOutputs StabStage::Run(const FrameContext& f) {
         ffglex::ScopedFBOBinding target(stab_.Other().GetGLID());
         glViewport(0, 0, size.width, size.height);
         const bool sameSize = size.width == f.input.allocatedWidth && size.height == f.input.allocatedHeight;
-        ffglex::FFGLShader& shader = sameSize ? sameSizeProgram_ : program_;
+        const bool matte = f.input.matte != 0;
+        ffglex::FFGLShader& shader = matte ? (sameSize ? matteSameSizeProgram_ : matteProgram_)
+                                           : (sameSize ? sameSizeProgram_ : program_);
         ffglex::ScopedShaderBinding program(shader.GetGLID());
         BindUnit(shader, "inputTexture", units::Pass(0), f.input.texture);
         BindUnit(shader, "prevTex", units::Pass(1), stab_.Newest().GetTextureId());
         shader.Set("amin", f.aminBase);
         shader.Set("warm", WarmFlag(warm_));
+        if (matte) {
+          BindUnit(shader, "matte", units::Pass(2), f.input.matte);
+          const float* r = f.input.matteRegion;
+          shader.Set("matteRegion", r[0], r[1], r[2], r[3]);
+          shader.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
+        }
         f.quad->Draw();
-        UnbindUnits(2);
+        UnbindUnits(matte ? 3 : 2);
       }
       out.frameInput = stab_.Advance(warm_);
       if (p.revealWanted) RunReveal(f);

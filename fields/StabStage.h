@@ -30,6 +30,10 @@ class StabStage {
   void Configure(const RevealSetup& setup) { revealSetup_ = setup; }
 
   StabOutputs Run(const FrameContext& frame);
+  // Whether the stab pass draws this frame (else later passes read the input as it is).
+  static bool Active(const FrameParams& params) {
+    return (params.person && params.edgeSmooth > 0.001f) || params.revealWanted;
+  }
 
   const ffglex::FFGLShader& Program() const { return program_; }
   const ffglex::FFGLShader& SameSizeProgram() const { return sameSizeProgram_; }
@@ -49,6 +53,8 @@ class StabStage {
 
   ffglex::FFGLShader program_;
   ffglex::FFGLShader sameSizeProgram_;  // for a target of the input's allocated size
+  ffglex::FFGLShader matteProgram_;     // the two again, cutting the input out by the person matte
+  ffglex::FFGLShader matteSameSizeProgram_;
   TargetPair stab_;
   Size2 size_;
   int warm_ = 2;

@@ -30,16 +30,26 @@ MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f
 }
 
 // With the person matte wanted and working, the frame whose input is the
-// host's input cut out by the matte; else the frame as it is.
+// host's input cut out by the matte: by the stab pass when it draws this
+// frame, else by a pass of its own; without it, the frame as it is.
 const FrameContext& WithPersonMatte(MatteStage& matte, const FrameContext& f, FrameContext& cut) {
   if (!f.params.personMatte || !matte.Available()) return f;
-  if (!matte.Run(f.input, MatteFraming::FollowPerson, f.hostTime, *f.quad)) return f;
-  const GLuint texture = matte.CutOutTexture(f.input, *f.quad);
+  const bool ran = matte.Run(f.input, MatteFraming::FollowPerson, f.hostTime, *f.quad);
   RestoreViewport(f);
-  if (texture == 0) return f;
+  if (!ran) return f;
   cut = f;
-  cut.input.texture = texture;
-  return cut;
+  if (StabStage::Active(f.params)) {
+    const PictureRegion& r = matte.Region();
+    cut.input.matte = matte.MatteTexture();
+    cut.input.matteRegion[0] = r.x0;
+    cut.input.matteRegion[1] = r.y0;
+    cut.input.matteRegion[2] = r.x1;
+    cut.input.matteRegion[3] = r.y1;
+    return cut;
+  }
+  cut.input.texture = matte.CutOutTexture(f.input, *f.quad);
+  RestoreViewport(f);
+  return cut.input.texture != 0 ? cut : f;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "instrumentation/PassDetail.h"
 #include "matte/SharedNetwork.h"
+#include "shaders/ShaderResources.h"
 
 namespace kyx {
 
@@ -50,11 +51,13 @@ constexpr int kCoarseBytes = CoarseMatte::kSize * CoarseMatte::kSize * 4;
 }  // namespace
 
 bool MatteStage::CompileCutOut(CutOutProgram& p, const char* defines) {
-  if (!CompileFrameworkProgram(p.shader, "matte_cut_out.glsl", defines)) return false;
+  std::string text = defines ? defines : "";
+  text += ShaderSource("matte_sample.glsl");
+  if (!CompileFrameworkProgram(p.shader, "matte_cut_out.glsl", text.c_str())) return false;
   p.inputTexture = p.shader.FindUniform("inputTexture");
   p.matte = p.shader.FindUniform("matte");
   p.maxUV = p.shader.FindUniform("maxUV");
-  p.region = p.shader.FindUniform("region");
+  p.region = p.shader.FindUniform("matteRegion");
   return true;
 }
 

@@ -41,6 +41,9 @@ class MatteStage {
   // size, read with the input's maxUV; 0 when it could not be made.
   GLuint CutOutTexture(const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
 
+  // This frame's matte, for a pass that cuts the input out itself: a 256×256
+  // texture over Region() (matte_sample.glsl reads it); 0 when it did not run.
+  GLuint MatteTexture() const { return ran_ ? network_->OutputTexture() : 0; }
   // The region the last run looked at, in picture coordinates.
   const PictureRegion& Region() const { return region_; }
   const SegmentationNetwork* Network() const { return network_; }

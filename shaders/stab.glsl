@@ -1,10 +1,14 @@
 #version 410 core
 // Temporal low-pass of the input's alpha at the input's own resolution. With FX_SAME_SIZE
 // the target has the input texture's allocated size and both inputs are fetched at texel centres.
+// With FX_MATTE (compiled after matte_sample.glsl) the input is first cut out by the person matte.
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform float amin;
 uniform float warm;
+#ifdef FX_MATTE
+uniform vec2 maxUV;
+#endif
 in vec2 uv;
 out vec4 fragColor;
 void main()
@@ -15,6 +19,9 @@ void main()
 #else
 	vec4 c = texture( inputTexture, uv );
 	vec4 p = texture( prevTex, uv );
+#endif
+#ifdef FX_MATTE
+	c *= fxMatteAt( uv / maxUV );
 #endif
 	// Large jumps (a performer entering or leaving) pass at once; small flicker follows at amin.
 	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
