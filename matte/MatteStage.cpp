@@ -66,7 +66,7 @@ void MatteStage::Init() {
   std::string error;
   network_ = AcquireNetwork(error);
   if (!network_) return TurnOff(error);
-  if (!CompileFrameworkProgram(inputProgram_, "matte_network_input.glsl") ||
+  if (!CompileFrameworkProgram(inputProgram_, setup_.inputProgramFile) ||
       !CompileFrameworkProgram(coarseProgram_, "matte_coarse.glsl") || !CompileCutOut(drawCutOut_, nullptr) ||
       !CompileCutOut(drawMatte_, "#define FX_MATTE_VIEW\n") ||
       !CompileCutOut(sameSizeCutOut_, "#define FX_SAME_SIZE\n"))

@@ -19,6 +19,11 @@ namespace kyx {
 enum class MatteFraming { WholePicture = 0, FollowPerson = 1 };
 enum class MatteView { CutOut = 0, Matte = 1 };
 
+// Which program draws the network's input (tests point it elsewhere).
+struct MatteSetup {
+  const char* inputProgramFile = "matte_network_input.glsl";
+};
+
 class MatteStage {
  public:
   // Compiles the programs and uploads the weights (shared by every instance in
@@ -27,6 +32,7 @@ class MatteStage {
   void Init();
   void Release();
   bool Available() const { return available_; }
+  void Configure(const MatteSetup& setup) { setup_ = setup; }
 
   // Runs the network once for this frame on `input` with the framing, keeping
   // the matte for the draws below. False when the stage is off or a target
@@ -63,6 +69,7 @@ class MatteStage {
   void DrawCutOut(CutOutProgram& program, const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
   float StepFrom(double hostTime);
 
+  MatteSetup setup_;
   bool available_ = false;
   SegmentationNetwork* network_ = nullptr;  // shared, see SharedNetwork.h
 
