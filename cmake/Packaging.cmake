@@ -34,11 +34,10 @@ install(TARGETS ${KYX_PLUGINS}
 # The archive holds, at its top level, the stripped plugins, the install text
 # and the licences, laid out in package/ by every build.
 set(KYX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
-set(KYX_PACKAGE_TEXTS ${CMAKE_SOURCE_DIR}/cmake/package/INSTALL.txt ${CMAKE_SOURCE_DIR}/cmake/package/LICENSE.txt)
-if(WIN32)
-  # Each DLL carries GLEW and the mingw-w64 runtime inside it.
-  list(APPEND KYX_PACKAGE_TEXTS ${CMAKE_SOURCE_DIR}/cmake/package/THIRD-PARTY-NOTICES.txt)
-endif()
+# Every plugin carries the segmentation network's weights; each Windows DLL
+# also GLEW and the mingw-w64 runtime.
+set(KYX_PACKAGE_TEXTS ${CMAKE_SOURCE_DIR}/cmake/package/INSTALL.txt ${CMAKE_SOURCE_DIR}/cmake/package/LICENSE.txt
+  ${CMAKE_SOURCE_DIR}/cmake/package/THIRD-PARTY-NOTICES.txt)
 add_custom_target(kyx_package_layout ALL
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KYX_PACKAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KYX_PACKAGE_DIR}
