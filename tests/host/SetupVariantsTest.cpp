@@ -45,7 +45,7 @@ std::vector<Expected> Tail(float scope, float maskSource) {
           {"Material", "Material", 0.0f},      {"Edge_Smooth", "Edge Smooth", 0.8f},
           {"Inertia", "Inertia", 1.0f},        {"Scope", "Scope", scope},
           {"Mask_Source", "Mask Source", maskSource}, {"Luma_Key", "Luma Key", 0.12f},
-          {"Render_Scale", "Render Scale", 0.0f}};
+          {"Render_Scale", "Render Scale", 0.0f},      {"Matte", "Matte", 0.0f}};
 }
 
 std::vector<Expected> Join(std::vector<std::vector<Expected>> parts) {

@@ -47,6 +47,7 @@ const std::vector<ExpectedParam> kTable = {
     {"Mask_Source", "Mask Source", 11, 0, 0, 1, {"Alpha (KyxAlpha)", "Luma Key"}},
     {"Luma_Key", "Luma Key", 10, 0.12f, 0, 1, {}},
     {"Render_Scale", "Render Scale", 11, 0, 0, 3, {"Auto", "Full", "75%", "50%"}},
+    {"Matte", "Matte", 11, 0, 0, 1, {"From Input", "Person (auto)"}},
 };
 
 void ExpectTable(const std::vector<kyxhost::ParameterInfo>& params) {
@@ -119,6 +120,7 @@ TEST_F(PluginTest, ValuesAreStoredAsSentAndOptionsFallBackToTheFirstLabel) {
       {"Render_Scale", 3.0f, 3.0f, "3.000000"}, {"Render_Scale", 7.0f, 0.0f, "0.000000"},
       {"Render_Scale", -1.0f, 0.0f, "0.000000"}, {"Material", 2.0f, 2.0f, "2.000000"},
       {"Material", 12.0f, 0.0f, "0.000000"},    {"Scope", 0.6f, 0.6f, "0.600000"},
+      {"Matte", 1.0f, 1.0f, "1.000000"},        {"Matte", 2.0f, 0.0f, "0.000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(c.sent));
@@ -134,12 +136,12 @@ TEST_F(PluginTest, RequestsOutsideTheListOrWithoutRecordsFailWithoutHarm) {
   auto instance = Instantiate(32, 32);
   ASSERT_NE(instance, nullptr);
   using namespace ffgl;
-  EXPECT_EQ(instance->SetParameter(25u, 1.0f), kFail);
-  EXPECT_EQ(instance->Call(FF_GET_PARAMETER, MixedUInt(25)).UIntValue, kFail);
+  EXPECT_EQ(instance->SetParameter(26u, 1.0f), kFail);
+  EXPECT_EQ(instance->Call(FF_GET_PARAMETER, MixedUInt(26)).UIntValue, kFail);
   EXPECT_EQ(instance->Call(FF_GET_PARAMETER_DISPLAY, MixedUInt(99)).PointerValue, nullptr);
-  EXPECT_EQ(library_->Call(FF_GET_PARAMETER_NAME, MixedUInt(25)).PointerValue, nullptr);
+  EXPECT_EQ(library_->Call(FF_GET_PARAMETER_NAME, MixedUInt(26)).PointerValue, nullptr);
   EXPECT_EQ(library_->Call(FF_GET_PARAMETER_DEFAULT, MixedUInt(1000)).UIntValue, kFail);
-  EXPECT_EQ(library_->Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedUInt(25)).UIntValue, 0u);
+  EXPECT_EQ(library_->Call(FF_GET_NUM_PARAMETER_ELEMENTS, MixedUInt(26)).UIntValue, 0u);
 
   // Requests whose input is a record answer failure for a null one.
   for (FFUInt32 code : {FF_SET_PARAMETER, FF_SET_TIME, FF_SET_BEAT_INFO, FF_SET_HOST_INFO, FF_RESIZE,
@@ -173,7 +175,7 @@ TEST_F(PluginTest, DisplayNameCopiesAtMostTheBufferWithoutTerminator) {
   EXPECT_EQ(library_->Call(ffgl::FF_GET_PARAMETER_DISPLAY_NAME, ffgl::MixedPointer(&request)).UIntValue,
             ffgl::kSuccess);
   EXPECT_EQ(std::string(buffer, 8), "Sco#####");
-  ffgl::GetParameterDisplayNameStruct past{25, buffer, 8};
+  ffgl::GetParameterDisplayNameStruct past{26, buffer, 8};
   EXPECT_EQ(library_->Call(ffgl::FF_GET_PARAMETER_DISPLAY_NAME, ffgl::MixedPointer(&past)).UIntValue, ffgl::kFail);
 }
 

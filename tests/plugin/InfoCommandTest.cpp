@@ -24,7 +24,8 @@ TEST(InfoCommand, ListsTheParametersIdenticallyWithAndWithoutAnInstance) {
   const std::string instance = Output(base + " --instance");
   EXPECT_EQ(prototype, instance);
   for (const char* expected : {"Q7ZP", "Kyx Moonpearl", "Orb X", "Volume 3D", "Render Scale", "Alpha (KyxAlpha)",
-                               "Leaf Paper", "Sand Dust", "Motion Decay", "0.99"})
+                               "Leaf Paper", "Sand Dust", "Motion Decay", "0.99", "parameters: 26\n",
+                               "From Input=0, Person (auto)=1"})
     EXPECT_NE(prototype.find(expected), std::string::npos) << expected << "\n" << prototype;
 }
 

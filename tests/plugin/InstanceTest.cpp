@@ -2,7 +2,12 @@
 // shared between instances, clocks per instance, and Clean.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "core/ShaderAssembly.h"
 #include "ffgl/ffglex/FFGLShader.h"
+#include "matte/SegmentationNetwork.h"
 #include "plugin/GlObjectCensus.h"
 #include "plugin/InProcessPlugin.h"
 #include "tools/kyxhost/lib/GlContext.h"
@@ -24,19 +29,37 @@ kyxhost::Image Opaque(int w, int h) {
   return image;
 }
 
+// The person matte's programs: the network's passes, linked once per distinct
+// text, then the network input, the coarse matte and three cut-out variants.
+unsigned long MatteProgramCount() {
+  const kyx::net::NetworkPlan& plan = kyx::net::SegmentationNetwork();
+  std::set<std::string> passTexts;
+  for (std::size_t i = 0; i < plan.passCount; ++i) {
+    const kyx::net::PassPlan& pass = plan.passes[i];
+    passTexts.insert(kyx::FrameworkFragmentText(kyx::NetworkPassFile(pass.kind),
+                                                kyx::NetworkPassDefines(plan, pass).c_str()));
+  }
+  return static_cast<unsigned long>(passTexts.size()) + 5u;
+}
+
 TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   const unsigned long before = ffglex::ProgramLinkCount();
   InProcessInstance first(64, 64);
   ASSERT_TRUE(first.Valid());
   // main, mask, blur, motion, physics preparation, physics, stab (general and
-  // same-size), field stabiliser, inertia low-pass
-  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 10u);
+  // same-size, each also cutting out by the matte), field stabiliser, inertia
+  // low-pass, and the matte's
+  const unsigned long linked = 12u + MatteProgramCount();
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, linked);
   const kyx::FrameStages& fx = first.Stages();
   for (const ffglex::FFGLShader* program :
        {&fx.mask.MaskProgram(), &fx.mask.BlurProgram(), &fx.motion.Program(), &fx.physics.PrepProgram(),
         &fx.physics.Program(), &fx.stab.Program(), &fx.stab.SameSizeProgram(), &fx.mask.StabiliserProgram(),
         &fx.inertia.Program()})
     EXPECT_TRUE(program->IsReady());
+  EXPECT_TRUE(fx.matte.Available());
+  ASSERT_NE(fx.matte.Network(), nullptr);
+  EXPECT_EQ(fx.matte.Network()->ProgramCount(), kyx::net::SegmentationNetwork().passCount);
   EXPECT_FALSE(fx.memory.State().program.IsReady());
   EXPECT_FALSE(fx.memory.Pre().program.IsReady());
   EXPECT_FALSE(fx.memory.History().copyProgram.IsReady());
@@ -44,8 +67,9 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
 
   InProcessInstance second(64, 64);
   ASSERT_TRUE(second.Valid());
-  EXPECT_EQ(ffglex::ProgramLinkCount() - before, 10u);
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, linked);
   EXPECT_EQ(second.Stages().mask.MaskProgram().GetGLID(), fx.mask.MaskProgram().GetGLID());
+  EXPECT_EQ(second.Stages().matte.Network(), fx.matte.Network()) << "one network per context";
 }
 
 // The animation time the main program received in the last frame (the only

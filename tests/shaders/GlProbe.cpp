@@ -16,7 +16,7 @@ constexpr const char* kParameterNames[] = {
     "Orb_X",        "Orb_Y",       "Radius",      "Refraction", "Liquid",   "Speed",       "Rim",
     "Hue",          "Outside",     "Volume_3D",   "Mix",        "Motion_Mode", "Motion",   "Motion_Sens",
     "Motion_Decay", "Debris",      "Collide",     "Ground",     "Material", "Edge_Smooth", "Inertia",
-    "Scope",        "Mask_Source", "Luma_Key",    "Render_Scale"};
+    "Scope",        "Mask_Source", "Luma_Key",    "Render_Scale", "Matte"};
 
 GLuint CompileStage(GLenum type, std::string_view text, std::string* log) {
   GLuint shader = glCreateShader(type);

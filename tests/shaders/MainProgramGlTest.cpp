@@ -59,8 +59,9 @@ TEST_F(MainProgramTest, MoonpearlMainProgramLinks) {
 // the motion group only with the reveal, Studio_3D only with make-3D.
 TEST_F(MainProgramTest, EveryTemplateBlockCompiles) {
   const std::vector<std::string> motionGroup = {"Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay"};
-  const std::vector<std::string> common = {"Debris",      "Collide", "Ground", "Material",    "Edge_Smooth",
-                                           "Inertia",     "Scope",   "Mask_Source", "Luma_Key", "Render_Scale"};
+  const std::vector<std::string> common = {"Debris",   "Collide",     "Ground",   "Material",     "Edge_Smooth",
+                                           "Inertia",  "Scope",       "Mask_Source", "Luma_Key", "Render_Scale",
+                                           "Matte"};
   const auto join = [](std::initializer_list<std::vector<std::string>> lists) {
     std::vector<std::string> names;
     for (const auto& list : lists) names.insert(names.end(), list.begin(), list.end());
@@ -324,7 +325,7 @@ class MoonpearlDrawTest : public MainProgramTest {
         {"Motion", 1.0f},      {"Motion_Sens", 0.6f}, {"Motion_Decay", 0.92f}, {"Debris", 0.35f},
         {"Collide", 1.0f},     {"Ground", 1.0f},    {"Material", 0.0f},     {"Edge_Smooth", 0.8f},
         {"Inertia", 1.0f},     {"Scope", 1.0f},     {"Mask_Source", 0.0f},  {"Luma_Key", 0.12f},
-        {"Render_Scale", 0.0f}};
+        {"Render_Scale", 0.0f}, {"Matte", 0.0f}};
     for (const auto& [name, value] : defaults) program_->SetFloat(name, value);
     program_->SetVec2("maxUV", 1.0f, 1.0f);
     program_->SetVec2("resolution", kSize, kSize);

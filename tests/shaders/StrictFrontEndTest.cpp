@@ -21,6 +21,8 @@
 #include "fields/StabStage.h"
 #include "framework/FXBase.h"
 #include "core/ShaderAssembly.h"
+#include "matte/MatteStage.h"
+#include "matte/SegmentationNetwork.h"
 #include "shaders/ShaderResources.h"
 #include "tests/support/ScratchFolderTest.h"
 
@@ -83,36 +85,65 @@ std::vector<std::string> MoonpearlOwnParameters() {
 }
 
 struct FrameworkProgram {
-  const char* name;
+  std::string name;
   const char* file;
-  const char* defines;
+  std::string defines;  // empty: none
 };
+
+// The defines of a program that reads the person matte: its own, then the
+// matte's sampling.
+std::string WithMatteSample(const std::string& defines) {
+  return defines + std::string(kyx::ShaderSource("matte_sample.glsl"));
+}
+
+// The person matte's programs: one per distinct text of the network's passes
+// (named after the first pass that compiles it), the network input, the
+// coarse matte and the three cut-out variants.
+void AddMattePrograms(std::vector<FrameworkProgram>* programs) {
+  const kyx::net::NetworkPlan& plan = kyx::net::SegmentationNetwork();
+  std::set<std::string> passTexts;
+  for (std::size_t i = 0; i < plan.passCount; ++i) {
+    const kyx::net::PassPlan& pass = plan.passes[i];
+    const char* file = kyx::NetworkPassFile(pass.kind);
+    std::string defines = kyx::NetworkPassDefines(plan, pass);
+    if (!passTexts.insert(kyx::FrameworkFragmentText(file, defines.c_str())).second) continue;
+    std::string stem(file);
+    stem = stem.substr(0, stem.rfind(".glsl"));
+    programs->push_back({stem + "_pass" + std::to_string(i), file, std::move(defines)});
+  }
+  programs->push_back({"matte_network_input", kyx::MatteSetup{}.inputProgramFile, ""});
+  programs->push_back({"matte_coarse", "matte_coarse.glsl", ""});
+  programs->push_back({"matte_cut_out", "matte_cut_out.glsl", WithMatteSample("")});
+  programs->push_back({"matte_cut_out_view", "matte_cut_out.glsl", WithMatteSample("#define FX_MATTE_VIEW\n")});
+  programs->push_back({"matte_cut_out_same_size", "matte_cut_out.glsl", WithMatteSample("#define FX_SAME_SIZE\n")});
+}
 
 std::vector<FrameworkProgram> FrameworkPrograms() {
   const kyx::DebrisSetup debris;
   std::vector<FrameworkProgram> programs = {
-      {"mask", "mask.glsl", nullptr},
-      {"mask_blur", "blur.glsl", nullptr},
-      {"mask_stabiliser", "field_stabiliser.glsl", nullptr},
-      {"motion", "motion.glsl", nullptr},
-      {"history_copy", "copy.glsl", nullptr},
-      {"physics_prep", "physics_prep.glsl", nullptr},
-      {"physics", "physics.glsl", nullptr},
-      {"inertia_lowpass", "inertia_lowpass.glsl", nullptr},
-      {"stab", "stab.glsl", nullptr},
+      {"mask", "mask.glsl", ""},
+      {"mask_blur", "blur.glsl", ""},
+      {"mask_stabiliser", "field_stabiliser.glsl", ""},
+      {"motion", "motion.glsl", ""},
+      {"history_copy", "copy.glsl", ""},
+      {"physics_prep", "physics_prep.glsl", ""},
+      {"physics", "physics.glsl", ""},
+      {"inertia_lowpass", "inertia_lowpass.glsl", ""},
+      {"stab", "stab.glsl", ""},
       {"stab_same_size", "stab.glsl", kyx::kStabSameSizeDefine},
-      {"reveal_history", "reveal_history.glsl", nullptr},
-      {"blit", "blit_fragment.glsl", nullptr},
-      {"debris_simulation", debris.simulationFile, nullptr},
-      {"debris_atlas", debris.atlasFile, nullptr},
-      {"debris_reach", debris.reachFile, nullptr},
+      {"stab_matte", "stab.glsl", WithMatteSample("#define FX_MATTE\n")},
+      {"stab_matte_same_size", "stab.glsl",
+       WithMatteSample(std::string(kyx::kStabSameSizeDefine) + "#define FX_MATTE\n")},
+      {"reveal_history", "reveal_history.glsl", ""},
+      {"blit", "blit_fragment.glsl", ""},
+      {"debris_simulation", debris.simulationFile, ""},
+      {"debris_atlas", debris.atlasFile, ""},
+      {"debris_reach", debris.reachFile, ""},
   };
-  static const std::string kShapeNames[kyx::kDebrisShapes] = {
-      "debris_render_shape0", "debris_render_shape1", "debris_render_shape2",
-      "debris_render_shape3", "debris_render_shape4", "debris_render_shape5",
-      "debris_render_shape6", "debris_render_shape7", "debris_render_shape8"};
   for (int shape = 0; shape < kyx::kDebrisShapes; ++shape)
-    programs.push_back({kShapeNames[shape].c_str(), debris.renderFile, kyx::kDebrisShapeDefines[shape]});
+    programs.push_back(
+        {"debris_render_shape" + std::to_string(shape), debris.renderFile, kyx::kDebrisShapeDefines[shape]});
+  AddMattePrograms(&programs);
   return programs;
 }
 
@@ -148,7 +179,7 @@ std::vector<ProgramText> EveryProgramText() {
                        kyx::AssembleMainText(kyx::ShaderSource("moonpearl.glsl"), all)});
 
   for (const FrameworkProgram& p : FrameworkPrograms())
-    texts.push_back({p.name, kPassVertex, kyx::FrameworkFragmentText(p.file, p.defines)});
+    texts.push_back({p.name, kPassVertex, kyx::FrameworkFragmentText(p.file, p.defines.c_str())});
   return texts;
 }
 
