@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/ScratchFolderTest.h"
 #include "tools/kyxhost/lib/Image.h"
@@ -182,6 +185,74 @@ TEST_F(KyxhostCommandLine, BenchPassDetailAddsOneLinePerPassToTheStageReport) {
   for (const char* pass : passes) lines += std::string("pass_") + pass + "_ms " + (pass == passes[6] ? "15" : "0") + ".000\n";
   EXPECT_NE(run.out.find(lines), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("pass detail ms:"), std::string::npos) << "captured lines must not leak: " << run.err;
+}
+
+// The fixture's Gain_Level and Red in each frame it processed, in order, from
+// the lines KYX_FIXTURE_FRAME_LOG makes it write.
+std::vector<std::pair<double, double>> LoggedGainAndRed(const std::string& err) {
+  std::vector<std::pair<double, double>> frames;
+  std::istringstream lines(err);
+  std::string line;
+  auto valueOf = [&line](const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? -1.0 : std::stod(line.substr(at + name.size() + 2));
+  };
+  while (std::getline(lines, line))
+    if (line.rfind("fixture frame ", 0) == 0) frames.emplace_back(valueOf("Gain_Level"), valueOf("Red"));
+  return frames;
+}
+
+TEST_F(KyxhostCommandLine, BenchVersusTimesTheSettingsAgainstTheEffectInAlternatingRounds) {
+  ProcessResult run = Kyxhost("bench " + kFixture +
+                                  " --size 8x8 --frames 5 --warmup 1 --rounds 2 --param Gain_Level=0.5"
+                                  " --versus Gain_Level=1.5 --versus Red=1",
+                              "KYX_FIXTURE_FRAME_LOG=1");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* key : {"instantiate_ms", "effect_ms", "effect_ms_median", "versus_ms", "versus_ms_min",
+                          "versus_ms_median", "versus_ms_max", "versus_over_effect", "versus_over_effect_round_median",
+                          "copy_ms"})
+    EXPECT_GE(Value(run.out, key), 0.0) << key << "\n" << run.out;
+  EXPECT_GT(Value(run.out, "instantiate_ms"), 0.0) << run.out;
+  EXPECT_LE(Value(run.out, "versus_ms_min"), Value(run.out, "versus_ms_max"));
+  EXPECT_EQ(Value(run.out, "rounds"), 2.0) << run.out;
+
+  // Runs of frames with the same values: the warm-up and each round's effect
+  // frames with the values as set (the --param one, Red's default), each
+  // round's versus frames with both --versus values. The 5 timed frames of a
+  // side split 3 + 2 over the rounds; every switch is followed by the same
+  // number of untimed settling frames.
+  const std::pair<double, double> asSet{0.5, 0.25}, versus{1.5, 1.0};
+  std::vector<std::pair<std::pair<double, double>, int>> runs;
+  for (const auto& frame : LoggedGainAndRed(run.err)) {
+    if (runs.empty() || runs.back().first != frame) runs.push_back({frame, 0});
+    ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), 4u) << run.err;
+  const int settle = runs[3].second - 2;
+  EXPECT_GE(settle, 0);
+  const std::vector<std::pair<std::pair<double, double>, int>> expected = {
+      {asSet, 1 + settle + 3}, {versus, settle + 3}, {asSet, settle + 2}, {versus, settle + 2}};
+  EXPECT_EQ(runs, expected) << run.err;
+}
+
+TEST_F(KyxhostCommandLine, BenchVersusRefusesWhatItCannotTime) {
+  struct Case {
+    const char* what;
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown parameter", " --versus Nope=1", "no parameter \"Nope\""},
+      {"unknown option label", " --versus Mode=Loud", "\"Solid\""},
+      {"no rounds", " --versus Red=1 --rounds 0", "--rounds must be > 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessResult run = Kyxhost("bench " + kFixture + " --size 8x8 --frames 2 --warmup 0" + c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("effect_ms"), std::string::npos) << "nothing timed: " << run.out;
+  }
 }
 
 TEST_F(KyxhostCommandLine, BenchWithoutSizeIsAUsageError) {

@@ -22,6 +22,9 @@ LogFunc g_log = nullptr;
 // Stands in for a plugin's pass timer: the switch is read once at load.
 const bool g_passTimes = std::getenv("FX_PASS_TIMES") != nullptr;
 const bool g_passDetail = std::getenv("FX_PASS_DETAIL") != nullptr;
+// For a fixture started by another process: every processed frame writes its
+// parameter values to standard error.
+const bool g_frameLog = std::getenv("KYX_FIXTURE_FRAME_LOG") != nullptr;
 
 struct ParameterDefinition {
   const char* name;
@@ -127,6 +130,12 @@ FFMixed Process(Instance* instance, const ProcessOpenGLStruct* record) {
     std::memcpy(log.values, instance->values, sizeof log.values);
   }
   g_probe.processRecordNull = record == nullptr;
+  if (g_frameLog) {
+    std::fprintf(stderr, "fixture frame %d:", g_probe.processCount);
+    for (std::uint32_t i = 0; i < kyxfixture::kParameterCount; ++i)
+      std::fprintf(stderr, " %s=%g", kParameters[i].name, static_cast<double>(instance->values[i]));
+    std::fprintf(stderr, "\n");
+  }
   GLint draw = 0, read = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
