@@ -173,9 +173,9 @@ bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostT
 }
 
 void MatteStage::DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
-  ffglex::FFGLFBO& target = network_->InputTarget();
+  TensorTarget& target = network_->InputTarget();
   ffglex::ScopedFBOBinding binding(target.GetGLID());
-  ViewportTo(target);
+  glViewport(0, 0, target.GetWidth(), target.GetHeight());
   ffglex::ScopedShaderBinding program(inputProgram_.GetGLID());
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, input.texture);

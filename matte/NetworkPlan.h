@@ -8,15 +8,18 @@
 
 namespace kyx::net {
 
-// A tensor of width × height × channels, stored in an RGBA32F texture of
-// (width · slices) × height texels, slice s of pixel (x, y) at texel
-// (s · width + x, y) holding channels 4s … 4s+3. Row 0 is the top of the picture.
+// A tensor of width × height × channels, stored in an RGBA32F array texture
+// of (width · groups) × height texels and up to four layers: slice s (channels
+// 4s … 4s+3) of pixel (x, y) at texel ((s / 4) · width + x, y) of layer s % 4.
+// Row 0 is the top of the picture.
 struct TensorShape {
   int width;
   int height;
   int channels;
   int Slices() const { return (channels + 3) / 4; }
-  int TextureWidth() const { return width * Slices(); }
+  int Groups() const { return (Slices() + 3) / 4; }
+  int Layers() const { return Slices() < 4 ? Slices() : 4; }
+  int TextureWidth() const { return width * Groups(); }
 };
 
 enum class PassKind : std::uint8_t {
@@ -44,7 +47,8 @@ struct PassPlan {
   int stride;
   int padTop;
   int padLeft;
-  int weights;     // first texel: one bias texel per output slice, then the matrix
+  int weights;     // first texel; Gate: the bias texels, then the matrix; every other
+                   // kind: one block per output slice, its bias texel first
   int weights2;    // Gate: the second layer's first texel
   int hidden;      // Gate: channels of the hidden layer, 0 for a single layer
   float poolScale; // Gate: 1 / (width · height) of the pooled picture

@@ -17,7 +17,7 @@ constexpr int kWeightTextureWidth = 1024;  // matches fxWeight in matte_tensor.g
 constexpr GLuint kUnitA = 0, kUnitGate = 1, kUnitUp = 2, kUnitResidual = 3, kUnitWeights = 4;
 constexpr GLuint kUnitsUsed = 5;
 constexpr GLuint kSliceWeightsBinding = 0;
-constexpr GLsizeiptr kBlockBytes = kMostSliceWeightTexels * 16;
+constexpr GLsizeiptr kBlockBytes = kMostGroupWeightTexels * 16;
 
 // Saves and restores the uniform-buffer bindings a run changes.
 class ScopedUniformBuffer {
@@ -77,9 +77,10 @@ int SliceWeightTexels(const net::NetworkPlan& plan, const net::PassPlan& pass) {
 
 std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan& pass) {
   std::string defines;
-  if (SliceWeightTexels(plan, pass) > 0) defines += "#define FX_SLICE_WEIGHTS\n";
   if (SliceWeightTexels(plan, pass) > 0) {
-    // The slice-by-slice passes compile their loop counts in.
+    // The group-by-group passes compile their sizes and loop counts in.
+    defines += "#define FX_GROUP_WEIGHTS\n";
+    defines += "#define FX_SLICE_TEXELS " + std::to_string(SliceWeightTexels(plan, pass)) + "\n";
     defines += "#define FX_IN_SLICES " + std::to_string(Shape(plan, pass.a >= 0 ? pass.a : pass.up).Slices()) + "\n";
     defines += "#define FX_KERNEL " + std::to_string(pass.kernel) + "\n";
     defines += "#define FX_STRIDE " + std::to_string(pass.stride) + "\n";
@@ -128,11 +129,11 @@ bool SegmentationNetwork::Init(std::string& error) {
     p.poolScale = s.FindUniform("poolScale");
     p.hiddenSlices = s.FindUniform("hiddenSlices");
     p.weightBase2 = s.FindUniform("weightBase2");
-    p.slice = s.FindUniform("slice");
-    const GLuint block = glGetUniformBlockIndex(s.GetGLID(), "SliceWeights");
+    p.group = s.FindUniform("group");
+    const GLuint block = glGetUniformBlockIndex(s.GetGLID(), "GroupWeights");
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(s.GetGLID(), block, kSliceWeightsBinding);
   }
-  if (!MakeSliceWeights(error)) {
+  if (!MakeGroupWeights(error)) {
     Release();
     return false;
   }
@@ -158,7 +159,7 @@ bool SegmentationNetwork::Init(std::string& error) {
   return true;
 }
 
-bool SegmentationNetwork::MakeSliceWeights(std::string& error) {
+bool SegmentationNetwork::MakeGroupWeights(std::string& error) {
   GLint alignment = 256, largest = 0;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
   glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &largest);
@@ -173,23 +174,26 @@ bool SegmentationNetwork::MakeSliceWeights(std::string& error) {
     const net::PassPlan& pass = plan_.passes[i];
     const int texels = SliceWeightTexels(plan_, pass);
     PassProgram& p = programs_[i];
-    p.sliceWeights = texels > 0;
-    if (!p.sliceWeights) continue;
+    p.groupWeights = texels > 0;
+    if (!p.groupWeights) continue;
     p.firstBlock = static_cast<GLintptr>(bytes.size() * 4);
-    for (int slice = 0; slice < Shape(plan_, pass.output).Slices(); ++slice) {
+    const int slices = Shape(plan_, pass.output).Slices();
+    for (int group = 0; group < Shape(plan_, pass.output).Groups(); ++group) {
       const std::size_t at = bytes.size();
       bytes.resize(at + static_cast<std::size_t>(blockStride_) / 4, 0u);
-      const std::uint32_t* from = plan_.weightBits + (static_cast<std::size_t>(pass.weights) + slice * texels) * 4;
-      std::copy(from, from + texels * 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      // A last group of fewer than four slices is padded with zero weights.
+      const int count = std::min(4, slices - 4 * group) * texels * 4;
+      const std::uint32_t* from = plan_.weightBits + (static_cast<std::size_t>(pass.weights) + 4 * group * texels) * 4;
+      std::copy(from, from + count, bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
   }
   GLint previous = 0;
   glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &previous);
-  glGenBuffers(1, &sliceWeights_);
-  glBindBuffer(GL_UNIFORM_BUFFER, sliceWeights_);
+  glGenBuffers(1, &groupWeights_);
+  glBindBuffer(GL_UNIFORM_BUFFER, groupWeights_);
   glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes.size() * 4), bytes.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(previous));
-  if (sliceWeights_ == 0) {
+  if (groupWeights_ == 0) {
     error = "the weights buffer could not be made";
     return false;
   }
@@ -199,25 +203,31 @@ bool SegmentationNetwork::MakeSliceWeights(std::string& error) {
 void SegmentationNetwork::Release() {
   for (PassProgram& p : programs_) p.shader.FreeGLResources();
   programs_.clear();
-  for (ffglex::FFGLFBO& t : targets_) t.Release();
-  targets_.clear();
+  for (TensorTarget& t : tensors_) t.Release();
+  tensors_.clear();
+  output_.Release();
   if (weights_ != 0) glDeleteTextures(1, &weights_);
   weights_ = 0;
-  if (sliceWeights_ != 0) glDeleteBuffers(1, &sliceWeights_);
-  sliceWeights_ = 0;
+  if (groupWeights_ != 0) glDeleteBuffers(1, &groupWeights_);
+  groupWeights_ = 0;
 }
 
 bool SegmentationNetwork::EnsureTensors(std::string& error) {
-  if (!targets_.empty()) return true;
-  targets_ = std::vector<ffglex::FFGLFBO>(plan_.tensorCount);
-  for (std::size_t i = 0; i < plan_.tensorCount; ++i) {
+  if (!tensors_.empty()) return true;
+  tensors_ = std::vector<TensorTarget>(plan_.tensorCount);
+  bool made = true;
+  for (std::size_t i = 0; i < plan_.tensorCount && made; ++i) {
     const net::TensorShape& shape = plan_.tensors[i];
-    if (!targets_[i].Initialise(shape.TextureWidth(), shape.height, GL_RGBA32F)) {
-      for (ffglex::FFGLFBO& t : targets_) t.Release();
-      targets_.clear();
-      error = "the driver refused a 32-bit float target";
-      return false;
-    }
+    made = static_cast<int>(i) == plan_.output
+               ? output_.Initialise(shape.width, shape.height, GL_RGBA32F)
+               : tensors_[i].Initialise(shape.TextureWidth(), shape.height, shape.Layers());
+  }
+  if (!made) {
+    for (TensorTarget& t : tensors_) t.Release();
+    tensors_.clear();
+    output_.Release();
+    error = "the driver refused a 32-bit float target";
+    return false;
   }
   return true;
 }
@@ -225,22 +235,27 @@ bool SegmentationNetwork::EnsureTensors(std::string& error) {
 void SegmentationNetwork::Run(const ffglex::FFGLScreenQuad& quad) {
   ScopedUniformBuffer uniformBuffer;
   for (std::size_t i = 0; i < plan_.passCount; ++i) RunPass(plan_.passes[i], programs_[i], quad);
-  UnbindUnits(kUnitsUsed);
+  for (GLuint unit = kUnitsUsed; unit-- > 0;) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
 }
 
 void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, const ffglex::FFGLScreenQuad& quad) {
   const net::TensorShape& out = Shape(plan_, pass.output);
-  ffglex::FFGLFBO& target = targets_[static_cast<std::size_t>(pass.output)];
-  ffglex::ScopedFBOBinding binding(target.GetGLID());
-  ViewportTo(target);
+  const bool toOutput = pass.output == plan_.output;
+  const GLuint fbo = toOutput ? output_.GetGLID() : tensors_[static_cast<std::size_t>(pass.output)].GetGLID();
+  ffglex::ScopedFBOBinding binding(fbo);
+  glViewport(0, 0, out.TextureWidth(), out.height);
   ffglex::ScopedShaderBinding program(p.shader.GetGLID());
 
   auto bind = [this](GLuint unit, GLint location, int tensor) {
     glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, targets_[static_cast<std::size_t>(tensor)].GetTextureId());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, tensors_[static_cast<std::size_t>(tensor)].GetTextureId());
     glUniform1i(location, static_cast<GLint>(unit));
   };
-  if (!p.sliceWeights) {
+  if (!p.groupWeights) {
     glActiveTexture(GL_TEXTURE0 + kUnitWeights);
     glBindTexture(GL_TEXTURE_2D, weights_);
     glUniform1i(p.weights, static_cast<GLint>(kUnitWeights));
@@ -268,21 +283,19 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
   glUniform1i(p.outWidth, out.width);
   glUniform1i(p.outSlices, out.Slices());
   glUniform1i(p.weightBase, pass.weights);
-  glUniform1i(p.kernel, pass.kernel);
-  glUniform1i(p.stride, pass.stride);
   glUniform2i(p.padding, pass.padLeft, pass.padTop);
   glUniform1f(p.poolScale, pass.poolScale);
   glUniform1i(p.hiddenSlices, (pass.hidden + 3) / 4);
   glUniform1i(p.weightBase2, pass.weights2);
-  if (!p.sliceWeights) {
+  if (!p.groupWeights) {
     quad.Draw();
     return;
   }
-  for (int slice = 0; slice < out.Slices(); ++slice) {
-    glViewport(slice * out.width, 0, out.width, out.height);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, sliceWeights_, p.firstBlock + slice * blockStride_,
+  for (int group = 0; group < out.Groups(); ++group) {
+    if (!toOutput) glViewport(group * out.width, 0, out.width, out.height);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, groupWeights_, p.firstBlock + group * blockStride_,
                       kBlockBytes);
-    glUniform1i(p.slice, slice);
+    glUniform1i(p.group, group);
     quad.Draw();
   }
 }

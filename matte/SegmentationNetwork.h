@@ -15,6 +15,7 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "matte/NetworkPlan.h"
+#include "matte/TensorTarget.h"
 
 namespace kyx {
 
@@ -30,14 +31,18 @@ class SegmentationNetwork {
   // Makes the tensors' targets on first use; false (and `error`) when the
   // driver refuses a float target.
   bool EnsureTensors(std::string& error);
-  bool TensorsExist() const { return !targets_.empty(); }
+  bool TensorsExist() const { return !tensors_.empty(); }
 
   // Runs every pass; the caller has drawn the input tensor.
   void Run(const ffglex::FFGLScreenQuad& quad);
 
-  ffglex::FFGLFBO& InputTarget() { return targets_[static_cast<std::size_t>(plan_.input)]; }
-  GLuint OutputTexture() const { return targets_[static_cast<std::size_t>(plan_.output)].GetTextureId(); }
-  GLuint TensorTexture(int tensor) const { return targets_[static_cast<std::size_t>(tensor)].GetTextureId(); }
+  // The input tensor, an array texture of one layer.
+  TensorTarget& InputTarget() { return tensors_[static_cast<std::size_t>(plan_.input)]; }
+  // The person probability: a plain 256 × 256 texture, linear filtering,
+  // row 0 at the top, the probability in every channel.
+  GLuint OutputTexture() const { return output_.GetTextureId(); }
+  // Any other tensor's array texture.
+  GLuint TensorTexture(int tensor) const { return tensors_[static_cast<std::size_t>(tensor)].GetTextureId(); }
   const net::NetworkPlan& Plan() const { return plan_; }
   std::size_t ProgramCount() const { return programs_.size(); }
 
@@ -48,26 +53,27 @@ class SegmentationNetwork {
     GLint weights = -1, inA = -1, aWidth = -1, inGate = -1, inUp = -1, upSize = -1, inResidual = -1;
     GLint outWidth = -1, inSlices = -1, outSlices = -1, weightBase = -1, inSize = -1, kernel = -1;
     GLint stride = -1, padding = -1, inputWidth = -1, rows = -1, poolScale = -1, hiddenSlices = -1;
-    GLint weightBase2 = -1, slice = -1;
-    bool sliceWeights = false;  // one draw per output slice, weights from the uniform block
-    GLintptr firstBlock = 0;    // byte offset of slice 0's block in the weights buffer
+    GLint weightBase2 = -1, group = -1;
+    bool groupWeights = false;  // one draw per group of four output slices, weights from the uniform block
+    GLintptr firstBlock = 0;    // byte offset of group 0's block in the weights buffer
   };
 
-  bool MakeSliceWeights(std::string& error);
+  bool MakeGroupWeights(std::string& error);
   void RunPass(const net::PassPlan& pass, PassProgram& program, const ffglex::FFGLScreenQuad& quad);
 
   const net::NetworkPlan& plan_;
   std::vector<PassProgram> programs_;  // one per pass
-  std::vector<ffglex::FFGLFBO> targets_;
+  std::vector<TensorTarget> tensors_;  // every tensor but the output
+  ffglex::FFGLFBO output_;
   GLuint weights_ = 0;        // the Gate passes' weights, a texture
-  GLuint sliceWeights_ = 0;   // every other pass's, a uniform buffer of one block per output slice
+  GLuint groupWeights_ = 0;   // every other pass's, a uniform buffer of one block per group of output slices
   GLsizeiptr blockStride_ = 0;
 };
 
 // Texels of one output slice's weights (its bias first) of a pass that draws
-// slice by slice; 0 for a pass that draws at once.
+// group by group; 0 for a pass that draws at once.
 int SliceWeightTexels(const net::NetworkPlan& plan, const net::PassPlan& pass);
-inline constexpr int kMostSliceWeightTexels = 129;  // matches kMostSliceTexels in matte_tensor.glsl
+inline constexpr int kMostGroupWeightTexels = 4 * 129;  // matches kMostGroupTexels in matte_tensor.glsl
 
 // The fragment file and defines of a pass's program.
 const char* NetworkPassFile(net::PassKind kind);

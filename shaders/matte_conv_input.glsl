@@ -1,30 +1,40 @@
 #version 410 core
-// A k×k convolution over every input slice with a stride, output slice
-// `slice`; outside the input counts as 0. Drawn over that slice's columns.
+// A k×k convolution over every input slice with a stride, to the four output
+// slices of group `group`; outside the input counts as 0. Drawn over that
+// group's columns, one slice to each layer.
 uniform int outWidth;
 uniform ivec2 inSize;
-// FX_IN_SLICES, FX_KERNEL and FX_STRIDE are compiled in, so the loops unroll.
 uniform ivec2 padding;  // left, top
-out vec4 fragColor;
+// FX_IN_SLICES, FX_KERNEL and FX_STRIDE are compiled in, so the loops unroll.
+layout( location = 0 ) out vec4 slice0;
+layout( location = 1 ) out vec4 slice1;
+layout( location = 2 ) out vec4 slice2;
+layout( location = 3 ) out vec4 slice3;
 void main()
 {
-	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( slice * outWidth, 0 );
-	vec4 sum = fxWeight( 0 );
-	int w = 1;
+	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( group * outWidth, 0 );
+	vec4 sum0 = fxWeight( 0, 0 ), sum1 = fxWeight( 1, 0 ), sum2 = fxWeight( 2, 0 ), sum3 = fxWeight( 3, 0 );
 	ivec2 origin = p * FX_STRIDE - padding;
 	for( int ky = 0; ky < FX_KERNEL; ++ky )
 	{
 		for( int kx = 0; kx < FX_KERNEL; ++kx )
 		{
 			ivec2 q = origin + ivec2( kx, ky );
-			bool inside = all( greaterThanEqual( q, ivec2( 0 ) ) ) && all( lessThan( q, inSize ) );
+			if( !( all( greaterThanEqual( q, ivec2( 0 ) ) ) && all( lessThan( q, inSize ) ) ) )
+				continue;
 			for( int s = 0; s < FX_IN_SLICES; ++s )
 			{
-				if( inside )
-					sum += fxMatrixTimes( w, fxTensorAt( inA, inSize.x, s, q ) );
-				w += 4;
+				vec4 x = fxTensorAt( inA, inSize.x, s, q );
+				int w = 1 + ( ( ky * FX_KERNEL + kx ) * FX_IN_SLICES + s ) * 4;
+				sum0 += fxMatrixTimes( 0, w, x );
+				sum1 += fxMatrixTimes( 1, w, x );
+				sum2 += fxMatrixTimes( 2, w, x );
+				sum3 += fxMatrixTimes( 3, w, x );
 			}
 		}
 	}
-	fragColor = fxActivate( sum );
+	slice0 = fxActivate( sum0 );
+	slice1 = fxActivate( sum1 );
+	slice2 = fxActivate( sum2 );
+	slice3 = fxActivate( sum3 );
 }

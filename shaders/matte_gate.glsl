@@ -1,6 +1,7 @@
 #version 410 core
 // A squeeze-excite gate: the mean of the row sums, one or two fully connected
-// layers (relu between them), a sigmoid. Each fragment is one output slice.
+// layers (relu between them), a sigmoid. Each fragment is a group of four
+// output slices, one to each layer.
 uniform int inSlices;
 uniform int rows;
 uniform float poolScale;
@@ -10,20 +11,23 @@ uniform int hiddenSlices;
 uniform int weightBase2;
 #endif
 uniform int outSlices;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 slice0;
+layout( location = 1 ) out vec4 slice1;
+layout( location = 2 ) out vec4 slice2;
+layout( location = 3 ) out vec4 slice3;
 
 const int kMostSlices = 32;  // 128 channels
 const int kMostHidden = 8;   // 32 channels
 
 void main()
 {
-	int slice = int( gl_FragCoord.x );
+	int first = 4 * int( gl_FragCoord.x );
 	vec4 pooled[kMostSlices];
 	for( int s = 0; s < inSlices; ++s )
 	{
 		vec4 sum = vec4( 0.0 );
 		for( int y = 0; y < rows; ++y )
-			sum += texelFetch( inA, ivec2( s, y ), 0 );
+			sum += fxTensorAt( inA, 1, s, ivec2( 0, y ) );
 		pooled[s] = sum * poolScale;
 	}
 #ifdef FX_TWO_LAYERS
@@ -39,21 +43,32 @@ void main()
 		}
 		hidden[h] = max( sum, vec4( 0.0 ) );
 	}
-	vec4 z = fxWeight( weightBase2 + slice );
-	int w2 = weightBase2 + outSlices + slice * hiddenSlices * 4;
-	for( int h = 0; h < hiddenSlices; ++h )
-	{
-		z += fxMatrixTimes( w2, hidden[h] );
-		w2 += 4;
-	}
-#else
-	vec4 z = fxWeight( weightBase + slice );
-	int w = weightBase + outSlices + slice * inSlices * 4;
-	for( int s = 0; s < inSlices; ++s )
-	{
-		z += fxMatrixTimes( w, pooled[s] );
-		w += 4;
-	}
 #endif
-	fragColor = 1.0 / ( 1.0 + exp( -clamp( z, -80.0, 80.0 ) ) );
+	vec4 z[4];
+	for( int k = 0; k < 4; ++k )
+	{
+		int slice = min( first + k, outSlices - 1 );
+#ifdef FX_TWO_LAYERS
+		vec4 sum = fxWeight( weightBase2 + slice );
+		int w = weightBase2 + outSlices + slice * hiddenSlices * 4;
+		for( int h = 0; h < hiddenSlices; ++h )
+		{
+			sum += fxMatrixTimes( w, hidden[h] );
+			w += 4;
+		}
+#else
+		vec4 sum = fxWeight( weightBase + slice );
+		int w = weightBase + outSlices + slice * inSlices * 4;
+		for( int s = 0; s < inSlices; ++s )
+		{
+			sum += fxMatrixTimes( w, pooled[s] );
+			w += 4;
+		}
+#endif
+		z[k] = 1.0 / ( 1.0 + exp( -clamp( sum, -80.0, 80.0 ) ) );
+	}
+	slice0 = z[0];
+	slice1 = z[1];
+	slice2 = z[2];
+	slice3 = z[3];
 }

@@ -1,25 +1,34 @@
 #version 410 core
-// A 1×1 convolution: output slice `slice` from every input slice, then the
-// activation, then the residual. Drawn over that slice's columns.
+// A 1×1 convolution: the four output slices of group `group` from every input
+// slice, then the activation, then the residual. Drawn over that group's
+// columns, one slice to each layer.
 uniform int outWidth;
 // FX_IN_SLICES is compiled in, so the loop unrolls.
-#ifdef FX_RESIDUAL
-uniform sampler2D inResidual;
-#endif
-out vec4 fragColor;
+layout( location = 0 ) out vec4 slice0;
+layout( location = 1 ) out vec4 slice1;
+layout( location = 2 ) out vec4 slice2;
+layout( location = 3 ) out vec4 slice3;
 void main()
 {
-	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( slice * outWidth, 0 );
-	vec4 sum = fxWeight( 0 );
-	int w = 1;
+	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( group * outWidth, 0 );
+	vec4 sum0 = fxWeight( 0, 0 ), sum1 = fxWeight( 1, 0 ), sum2 = fxWeight( 2, 0 ), sum3 = fxWeight( 3, 0 );
 	for( int s = 0; s < FX_IN_SLICES; ++s )
 	{
-		sum += fxMatrixTimes( w, fxInputAt( s, p ) );
-		w += 4;
+		vec4 x = fxInputAt( s, p );
+		int w = 1 + 4 * s;
+		sum0 += fxMatrixTimes( 0, w, x );
+		sum1 += fxMatrixTimes( 1, w, x );
+		sum2 += fxMatrixTimes( 2, w, x );
+		sum3 += fxMatrixTimes( 3, w, x );
 	}
-	vec4 result = fxActivate( sum );
+	slice0 = fxActivate( sum0 );
+	slice1 = fxActivate( sum1 );
+	slice2 = fxActivate( sum2 );
+	slice3 = fxActivate( sum3 );
 #ifdef FX_RESIDUAL
-	result += fxTensorAt( inResidual, outWidth, slice, p );
+	slice0 += fxTensorAt( inResidual, outWidth, 4 * group, p );
+	slice1 += fxTensorAt( inResidual, outWidth, 4 * group + 1, p );
+	slice2 += fxTensorAt( inResidual, outWidth, 4 * group + 2, p );
+	slice3 += fxTensorAt( inResidual, outWidth, 4 * group + 3, p );
 #endif
-	fragColor = result;
 }

@@ -1,22 +1,25 @@
-// Reading the network's tensors and weights. A tensor of width w keeps slice s
-// (channels 4s … 4s+3) of pixel (x, y) at texel (s·w + x, y); row 0 is the top
-// of the picture.
+// Reading the network's tensors and weights. A tensor of width w is an array
+// texture of up to four layers: slice s (channels 4s … 4s+3) of pixel (x, y) is
+// at texel ((s / 4)·w + x, y) of layer s % 4, so a pass writes four slices of a
+// pixel at once, one per layer. Row 0 is the top of the picture.
 //
-// With FX_SLICE_WEIGHTS a draw writes one output slice (`slice`) and its
-// weights come in a uniform block, its bias first: every fragment of the draw
-// reads the same weights, which a GPU serves from its constant cache. Else the
-// weights are RGBA texels of a 1024-wide texture.
-#ifdef FX_SLICE_WEIGHTS
-const int kMostSliceTexels = 129;  // a bias and 4 texels for each of 32 input slices
-layout( std140 ) uniform SliceWeights
+// With FX_GROUP_WEIGHTS a draw writes the four slices of group `group` and
+// their weights come in a uniform block, FX_SLICE_TEXELS texels a slice, each
+// slice's bias first: every fragment of the draw reads the same weights, which
+// a GPU serves from its constant cache. Else the weights are RGBA texels of a
+// 1024-wide texture.
+#ifdef FX_GROUP_WEIGHTS
+const int kMostGroupTexels = 4 * 129;  // four slices of a bias and 4 texels for each of 32 input slices
+layout( std140 ) uniform GroupWeights
 {
-	vec4 sliceWeights[kMostSliceTexels];
+	vec4 groupWeights[kMostGroupTexels];
 };
-uniform int slice;
+uniform int group;
 
-vec4 fxWeight( int index )
+// Texel `index` of slice `k` (0 … 3) of the group.
+vec4 fxWeight( int k, int index )
 {
-	return sliceWeights[index];
+	return groupWeights[k * FX_SLICE_TEXELS + index];
 }
 #else
 uniform sampler2D weights;
@@ -27,22 +30,30 @@ vec4 fxWeight( int index )
 }
 #endif
 
-vec4 fxTensorAt( sampler2D tensor, int width, int slice, ivec2 p )
+vec4 fxTensorAt( sampler2DArray tensor, int width, int slice, ivec2 p )
 {
-	return texelFetch( tensor, ivec2( slice * width + p.x, p.y ), 0 );
+	return texelFetch( tensor, ivec3( ( slice >> 2 ) * width + p.x, p.y, slice & 3 ), 0 );
 }
 
-// The four weight texels of an output slice against one input slice, applied to x.
+#ifdef FX_GROUP_WEIGHTS
+// The four weight texels of slice k of the group against one input slice, applied to x.
+vec4 fxMatrixTimes( int k, int first, vec4 x )
+{
+	return vec4( dot( fxWeight( k, first ), x ), dot( fxWeight( k, first + 1 ), x ),
+	             dot( fxWeight( k, first + 2 ), x ), dot( fxWeight( k, first + 3 ), x ) );
+}
+#else
 vec4 fxMatrixTimes( int first, vec4 x )
 {
 	return vec4( dot( fxWeight( first ), x ), dot( fxWeight( first + 1 ), x ),
 	             dot( fxWeight( first + 2 ), x ), dot( fxWeight( first + 3 ), x ) );
 }
+#endif
 
 // Twice the size with half-pixel centres, as the network's resize: the source
 // point (p + 0.5) / 2 - 0.5, its lower neighbour clamped at 0 and its upper one
 // at the last pixel, the weights taken from the distance to the lower one.
-vec4 fxUpsample2( sampler2D tensor, ivec2 size, int slice, ivec2 p )
+vec4 fxUpsample2( sampler2DArray tensor, ivec2 size, int slice, ivec2 p )
 {
 	vec2 source = ( vec2( p ) + 0.5 ) * 0.5 - 0.5;
 	ivec2 lo = max( ivec2( floor( source ) ), ivec2( 0 ) );
@@ -66,15 +77,18 @@ vec4 fxActivate( vec4 v )
 
 // What a pass reads: a · gate + up2( up ), each part compiled in only when the
 // pass has it (FX_A, FX_GATE, FX_UP).
+#ifdef FX_RESIDUAL
+uniform sampler2DArray inResidual;
+#endif
 #ifdef FX_A
-uniform sampler2D inA;
+uniform sampler2DArray inA;
 uniform int aWidth;
 #endif
 #ifdef FX_GATE
-uniform sampler2D inGate;
+uniform sampler2DArray inGate;
 #endif
 #ifdef FX_UP
-uniform sampler2D inUp;
+uniform sampler2DArray inUp;
 uniform ivec2 upSize;
 #endif
 
@@ -84,7 +98,7 @@ vec4 fxInputAt( int slice, ivec2 p )
 #ifdef FX_A
 	v = fxTensorAt( inA, aWidth, slice, p );
 #ifdef FX_GATE
-	v *= texelFetch( inGate, ivec2( slice, 0 ), 0 );
+	v *= fxTensorAt( inGate, 1, slice, ivec2( 0 ) );
 #endif
 #endif
 #ifdef FX_UP

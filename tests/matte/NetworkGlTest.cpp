@@ -73,19 +73,19 @@ class NetworkGlTest : public kyxtest::GlContextTest {
     std::vector<float> texels(kSelfieNetSize * kSelfieNetSize * 4, 0.0f);
     for (int i = 0; i < kSelfieNetSize * kSelfieNetSize; ++i)
       for (int k = 0; k < 3; ++k) texels[i * 4 + k] = picture[i * 3 + k];
-    glBindTexture(GL_TEXTURE_2D, network.InputTarget().GetTextureId());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSelfieNetSize, kSelfieNetSize, GL_RGBA, GL_FLOAT, texels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, network.InputTarget().GetTextureId());
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, kSelfieNetSize, kSelfieNetSize, 1, GL_RGBA, GL_FLOAT,
+                    texels.data());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     ffglex::FFGLScreenQuad quad;
     EXPECT_TRUE(quad.Initialise());
     network.Run(quad);
     quad.Release();
-    const int output = network.Plan().output;
     std::vector<float> rgba(kSelfieNetSize * kSelfieNetSize * 4);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, network.TensorTexture(output), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, network.OutputTexture(), 0);
     glReadPixels(0, 0, kSelfieNetSize, kSelfieNetSize, GL_RGBA, GL_FLOAT, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
