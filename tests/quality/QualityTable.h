@@ -54,10 +54,14 @@ struct FramingFloor {
   double maxFlicker;   // mean |matte_t - matte_t-1| (0..1) where nothing moves
 };
 
-// Placeholders until the network is measured: every figure passes.
+// Measured on the first 60 frames (55 scored): Whole Picture IoU 0.239,
+// precision 0.406, flicker 0.0049; Follow Person IoU 0.241, precision 0.417,
+// flicker 0.0057. The walkers are small (about 30 × 80 pixels of 768 × 576) and
+// spread over the picture, so the one region Follow Person runs on covers
+// nearly all of it and both framings score alike here.
 constexpr FramingFloor kFramingFloors[] = {
-    {"Whole Picture", 0.0, 0.0, 1.0},
-    {"Follow Person", 0.0, 0.0, 1.0},
+    {"Whole Picture", 0.20, 0.35, 0.010},
+    {"Follow Person", 0.20, 0.35, 0.010},
 };
 
 }  // namespace kyx_quality
