@@ -92,6 +92,7 @@ std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan
   if (pass.activation == net::Activation::Relu) defines += "#define FX_RELU\n";
   if (pass.activation == net::Activation::HardSwish) defines += "#define FX_HARD_SWISH\n";
   if (pass.kind == net::PassKind::Gate && pass.hidden > 0) defines += "#define FX_TWO_LAYERS\n";
+  if (pass.kind == net::PassKind::TransposeSigmoid) defines += "#define FX_ONE_OUTPUT\n";
   defines += ShaderSource("matte_tensor.glsl");
   return defines;
 }

@@ -6,10 +6,6 @@ uniform int outWidth;
 uniform ivec2 inSize;
 uniform ivec2 padding;  // left, top
 // FX_IN_SLICES, FX_KERNEL and FX_STRIDE are compiled in, so the loops unroll.
-layout( location = 0 ) out vec4 slice0;
-layout( location = 1 ) out vec4 slice1;
-layout( location = 2 ) out vec4 slice2;
-layout( location = 3 ) out vec4 slice3;
 void main()
 {
 	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( group * outWidth, 0 );

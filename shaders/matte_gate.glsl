@@ -11,10 +11,6 @@ uniform int hiddenSlices;
 uniform int weightBase2;
 #endif
 uniform int outSlices;
-layout( location = 0 ) out vec4 slice0;
-layout( location = 1 ) out vec4 slice1;
-layout( location = 2 ) out vec4 slice2;
-layout( location = 3 ) out vec4 slice3;
 
 const int kMostSlices = 32;  // 128 channels
 const int kMostHidden = 8;   // 32 channels

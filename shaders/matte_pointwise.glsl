@@ -4,10 +4,6 @@
 // columns, one slice to each layer.
 uniform int outWidth;
 // FX_IN_SLICES is compiled in, so the loop unrolls.
-layout( location = 0 ) out vec4 slice0;
-layout( location = 1 ) out vec4 slice1;
-layout( location = 2 ) out vec4 slice2;
-layout( location = 3 ) out vec4 slice3;
 void main()
 {
 	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( group * outWidth, 0 );

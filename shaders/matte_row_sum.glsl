@@ -2,10 +2,6 @@
 // The first half of a global average: per slice and row, the sum over the
 // row. Each fragment is one row of a group of four slices, one to each layer.
 uniform int inputWidth;
-layout( location = 0 ) out vec4 slice0;
-layout( location = 1 ) out vec4 slice1;
-layout( location = 2 ) out vec4 slice2;
-layout( location = 3 ) out vec4 slice3;
 void main()
 {
 	ivec2 t = ivec2( gl_FragCoord.xy );

@@ -8,6 +8,15 @@
 // slice's bias first: every fragment of the draw reads the same weights, which
 // a GPU serves from its constant cache. Else the weights are RGBA texels of a
 // 1024-wide texture.
+// A pass writes four slices of a pixel, one to each layer of its target; the
+// last layer writes one plain picture (FX_ONE_OUTPUT).
+#ifndef FX_ONE_OUTPUT
+layout( location = 0 ) out vec4 slice0;
+layout( location = 1 ) out vec4 slice1;
+layout( location = 2 ) out vec4 slice2;
+layout( location = 3 ) out vec4 slice3;
+#endif
+
 #ifdef FX_GROUP_WEIGHTS
 const int kMostGroupTexels = 4 * 129;  // four slices of a bias and 4 texels for each of 32 input slices
 layout( std140 ) uniform GroupWeights
