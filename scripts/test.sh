@@ -13,9 +13,12 @@ step "packages"
 scripts/build.sh
 step "build"
 ctest --test-dir build --output-on-failure -j2 -LE stress
+# The listing is read whole first: grep -q closing the pipe early would fail
+# tar under pipefail.
 (cd build && cpack -G TGZ >/dev/null && archive=$(ls KyxMoonpearl-*-linux-x64.tar.gz) && echo "$archive" &&
-  for plugin in KyxMoonpearl.so KyxMatte.so; do
-    tar tzf "$archive" | grep -qxE "(\./)?$plugin" || { echo "FAIL: $archive lacks $plugin"; exit 1; }
+  listing=$(tar tzf "$archive") &&
+  for plugin in KyxMoonpearl.so KyxMatte.so THIRD-PARTY-NOTICES.txt; do
+    grep -qxE "(\./)?$plugin" <<<"$listing" || { echo "FAIL: $archive lacks $plugin"; exit 1; }
   done)
 step "tests"
 scripts/test-sanitizers.sh
