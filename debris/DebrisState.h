@@ -29,7 +29,8 @@ struct DebrisState {
   ffglex::FFGLShader renderPrograms[kDebrisShapes];
   ffglex::FFGLShader atlasProgram;
   // Lists, per 16 × 16 pixel tile of the composite, the pieces that can reach
-  // it, so the composite's loop skips the rest without touching their state.
+  // it or whose floor shadow is not 0 in it, so the composite's loop skips the
+  // rest without touching their state.
   ffglex::FFGLShader reachProgram;
   ffglex::FFGLFBO reachList;  // RGBA32F, one texel per tile of the host viewport
   SharedTarget debrisTarget;

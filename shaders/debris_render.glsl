@@ -75,6 +75,8 @@ void main()
 	          + texture(fxTex, uv + vec2(0.0, 0.05)) + texture(fxTex, uv - vec2(0.0, 0.05));
 	vec3 env = unpm(envS * 0.25, vec3(0.0)) * min(envS.a * 0.25 + 0.15, 1.0);
 	bool nearFloorRow = uv.y < 0.08;
+	// Light bounced up from the floor below this pixel, before each piece's nearness to it.
+	vec3 floorLight = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25;
 
 	const float ALL_PIECES = 16777215.0;  // 24 bits a channel
 	vec4 reach = vec4(ALL_PIECES);
@@ -280,7 +282,7 @@ void main()
 		{
 			vec3 alb = unpm(c, vec3(0.5));
 			float nearFloor = exp(-max(y - 0.03, 0.0) * 10.0);
-			vec3 floorBounce = unpm(texture(fxTex, vec2(uv.x, 0.04)), env) * 0.25 * nearFloor;
+			vec3 floorBounce = floorLight * nearFloor;
 			vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
 			col = mix(col, col * 0.55, thick);
 			if (shiny)

@@ -238,6 +238,34 @@ void DebrisRig::SetReachList(const Picture& tiles) {
   reach_.Make(tiles.width, tiles.height, GL_RGBA32F, tiles.pixels.data());
 }
 
+Picture DebrisRig::ListReach(int width, int height, float lastDt) {
+  std::string log;
+  if (!reachList_.get()) reachList_ = LinkPassProgram("debris_reach.glsl", &log);
+  EXPECT_TRUE(reachList_.get()) << log;
+  const int tile = kyx::kDebrisReachTile;
+  RenderTarget out;
+  out.Make((width + tile - 1) / tile, (height + tile - 1) / tile, GL_RGBA32F);
+  const GLuint p = reachList_.get();
+  glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer.get());
+  glViewport(0, 0, out.width, out.height);
+  glUseProgram(p);
+  for (int plane = 0; plane < 4; ++plane) {
+    const char* names[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+    BindTexture(p, names[plane], plane, state_[index_][plane].texture.get());
+  }
+  SetFloat(p, "lastDt", lastDt);
+  SetFloat(p, "aspect", aspect());
+  SetFloat(p, "mStretch", material_.mStretch);
+  SetFloat(p, "mExpand", material_.mExpand);
+  SetFloat(p, "mFlutA", material_.mFlutA);
+  glUniform2f(glGetUniformLocation(p, "viewSize"), static_cast<float>(width), static_cast<float>(height));
+  DrawQuad();
+  UnbindUnits(4);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return ReadPicture(out);
+}
+
 Picture DebrisRig::Render(int width, int height, float lastDt, Composite composite) {
   RenderTarget out;
   out.Make(width, height, GL_RGBA32F);

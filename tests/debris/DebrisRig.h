@@ -95,6 +95,10 @@ class DebrisRig {
   // A per-tile reach list (one RGBA32F texel per 16 x 16 pixels, 24 piece bits
   // a channel) for the composites that follow; without one they visit every piece.
   void SetReachList(const Picture& tiles);
+  void ClearReachList() { reach_ = RenderTarget{}; }
+  // The reach list the stage's reach pass makes of the current copies for a
+  // composite of width x height pixels, as the stage lists it (one texel a tile).
+  Picture ListReach(int width, int height, float lastDt);
 
   DebrisState ReadState() const;           // current copies
   DebrisState ReadNextState() const;       // the copies the next Step writes
@@ -118,6 +122,7 @@ class DebrisRig {
 
   GlProgram renders_[kyx::kDebrisShapes];
   GlProgram generalRender_;
+  GlProgram reachList_;
   RenderTarget reach_;
   GlVertexArray quadArray_;
   GlBuffer quadBuffer_;
