@@ -81,7 +81,7 @@ std::string Describe(float v) {
   return v > 0 ? "1e30" : "-1e30";
 }
 
-// Five parameters per case, so the table spreads over processes.
+// Five parameters per case (the last, Matte, alone), so the table spreads over processes.
 struct ParamGroup {
   int first, last;
 };
@@ -90,7 +90,7 @@ class ParameterTable : public kyxtest::GlContextTest, public ::testing::WithPara
 
 TEST_P(ParameterTable, EveryParameterRecoversFromAnyValueAHostSends) {
   const std::vector<ParamInfo> params = ReadParams();
-  ASSERT_EQ(params.size(), 25u);
+  ASSERT_EQ(params.size(), 26u);
   const float kValues[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
 
@@ -134,7 +134,7 @@ TEST_P(ParameterTable, EveryParameterRecoversFromAnyValueAHostSends) {
 
 INSTANTIATE_TEST_SUITE_P(Parameters, ParameterTable,
                          ::testing::Values(ParamGroup{0, 4}, ParamGroup{5, 9}, ParamGroup{10, 14}, ParamGroup{15, 19},
-                                           ParamGroup{20, 24}),
+                                           ParamGroup{20, 24}, ParamGroup{25, 25}),
                          [](const ::testing::TestParamInfo<ParamGroup>& info) {
                            return "Indices" + std::to_string(info.param.first) + "To" + std::to_string(info.param.last);
                          });
