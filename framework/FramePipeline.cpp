@@ -33,7 +33,10 @@ MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f
 // host's input cut out by the matte: by the stab pass when it draws this
 // frame, else by a pass of its own; without it, the frame as it is.
 const FrameContext& WithPersonMatte(MatteStage& matte, const FrameContext& f, FrameContext& cut) {
-  if (!f.params.personMatte || !matte.Available()) return f;
+  if (!f.params.personMatte || !matte.Available()) {
+    matte.Pause();
+    return f;
+  }
   const bool ran = matte.Run(f.input, MatteFraming::FollowPerson, f.hostTime, *f.quad);
   RestoreViewport(f);
   if (!ran) return f;

@@ -145,17 +145,19 @@ bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostT
     }
   }
   const float step = StepFrom(hostTime);
-  if (framing != lastFraming_) {
+  // After frames without the matte, or on another framing, what was found
+  // before says nothing about the picture now.
+  if (framing != lastFraming_ || paused_) {
     framing_.Reset();
     readbackFilled_[0] = readbackFilled_[1] = false;
     lastFraming_ = framing;
+    paused_ = false;
   }
   if (framing == MatteFraming::WholePicture) {
     region_ = kWholePicture;
   } else {
     const int previous = readbackIndex_ ^ 1;
-    const bool observed = readbackFilled_[previous];
-    if (observed) ReadObservation();
+    const bool observed = readbackFilled_[previous] && ReadObservation();
     const float visibleWidth = static_cast<float>(input.allocatedWidth) * input.maxUV[0];
     const float visibleHeight = static_cast<float>(input.allocatedHeight) * input.maxUV[1];
     const float aspect = visibleHeight > 0.0f ? visibleWidth / visibleHeight : 1.0f;
@@ -187,18 +189,20 @@ void MatteStage::DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScr
   UnbindUnits(1);
 }
 
-void MatteStage::ReadObservation() {
+bool MatteStage::ReadObservation() {
   const int previous = readbackIndex_ ^ 1;
-  ScopedPackState pack(readback_[previous]);
-  const auto* bytes = static_cast<const unsigned char*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kCoarseBytes, GL_MAP_READ_BIT));
-  if (bytes) {
-    for (int i = 0; i < CoarseMatte::kSize * CoarseMatte::kSize; ++i)
-      observed_.cells[i] = static_cast<float>(bytes[4 * i]) / 255.0f;
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-  }
   readbackFilled_[previous] = false;
-  if (!bytes) readbackFilled_[previous] = false;
+  ScopedPackState pack(readback_[previous]);
+  const auto* bytes =
+      static_cast<const unsigned char*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kCoarseBytes, GL_MAP_READ_BIT));
+  if (!bytes) return false;
+  for (int i = 0; i < CoarseMatte::kSize * CoarseMatte::kSize; ++i)
+    observed_.cells[i] = static_cast<float>(bytes[4 * i]) / 255.0f;
+  glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  return true;
 }
+
+void MatteStage::Pause() { paused_ = true; }
 
 void MatteStage::StartObservation(const ffglex::FFGLScreenQuad& quad) {
   {

@@ -39,6 +39,10 @@ class MatteStage {
   // could not be made this frame.
   bool Run(const FrameInput& input, MatteFraming framing, double hostTime, const ffglex::FFGLScreenQuad& quad);
 
+  // Tells the stage a frame went by without the matte: its framing starts
+  // again from the whole picture when it next runs.
+  void Pause();
+
   // Draws into the bound framebuffer over the current viewport: the input
   // premultiplied by the matte (CutOut) or the matte as opaque grey (Matte).
   void Draw(const FrameInput& input, MatteView view, const ffglex::FFGLScreenQuad& quad);
@@ -64,7 +68,7 @@ class MatteStage {
   void TurnOff(const std::string& reason);
   bool EnsureFrameTargets(std::string& error);
   void DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
-  void ReadObservation();
+  bool ReadObservation();
   void StartObservation(const ffglex::FFGLScreenQuad& quad);
   void DrawCutOut(CutOutProgram& program, const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
   float StepFrom(double hostTime);
@@ -93,6 +97,7 @@ class MatteStage {
   double lastHostTime_ = 0.0;
   bool hasHostTime_ = false;
   bool ran_ = false;  // the network ran this frame and its output is the instance's
+  bool paused_ = false;
 };
 
 }  // namespace kyx

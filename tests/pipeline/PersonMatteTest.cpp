@@ -69,6 +69,25 @@ TEST_F(PipelineTest, FromInputMakesNoMatteAndPersonAutoMakesItOnce) {
   EXPECT_NE(rig.Stages().matte.MatteTexture(), 0u);
 }
 
+TEST_F(PipelineTest, TheMatteFollowsThePersonAndLooksAtTheWholePictureAgainAfterAPause) {
+  // The photograph on the left of a grey picture twice as wide.
+  const kyxhost::Image man = Cameraman();
+  const int w = 2 * man.width, h = man.height;
+  kyxhost::Image picture = kyxtest::Uniform(w, h, 128, 128, 128, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < man.width; ++x) std::memcpy(picture.Pixel(x, y), man.Pixel(x, y), 4);
+  Rig rig(w, h, picture);
+  rig.Set("Matte", kPersonAuto);
+  ASSERT_TRUE(rig.Frames(4));
+  auto whole = [](const kyx::PictureRegion& r) { return r.x0 == 0.0f && r.y0 == 0.0f && r.x1 == 1.0f && r.y1 == 1.0f; };
+  EXPECT_FALSE(whole(rig.Stages().matte.Region())) << "a region around the man";
+  rig.Set("Matte", 0.0f);
+  ASSERT_TRUE(rig.Frames(2));
+  rig.Set("Matte", kPersonAuto);
+  ASSERT_TRUE(rig.Frames(1));
+  EXPECT_TRUE(whole(rig.Stages().matte.Region())) << "what was found before the pause is forgotten";
+}
+
 TEST_F(PipelineTest, PersonAutoCutsAnOpaquePictureOutByThePerson) {
   const int w = 192, h = 192;
   struct Case {
