@@ -90,6 +90,12 @@ std::string FrameworkFragmentText(const char* file, const char* defines) {
   return text;
 }
 
+std::string WithMatteSampling(std::string_view defines) {
+  std::string text(defines);
+  text += ShaderSource("matte_sample.glsl");
+  return text;
+}
+
 std::string AssemblePreText(std::string_view effectText) {
   return AssembleMemoryText(effectText, "#define FX_PRE 1\n", "pre_main.glsl");
 }

@@ -38,4 +38,8 @@ std::string AssembleStateText(std::string_view effectText);
 // the finite guard after that line.
 std::string FrameworkFragmentText(const char* file, const char* defines = nullptr);
 
+// The defines of a framework program that reads the person matte: `defines`,
+// then the matte's sampling (matte_sample.glsl).
+std::string WithMatteSampling(std::string_view defines);
+
 }  // namespace kyx

@@ -5,19 +5,14 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/ShaderAssembly.h"
 #include "core/TextureUnits.h"
-#include "shaders/ShaderResources.h"
 
 namespace kyx {
 
 namespace {
 
-std::string MatteDefines(const char* more) {
-  std::string defines = more;
-  defines += "#define FX_MATTE\n";
-  defines += ShaderSource("matte_sample.glsl");
-  return defines;
-}
+std::string MatteDefines(const char* more) { return WithMatteSampling(std::string(more) + "#define FX_MATTE\n"); }
 
 }  // namespace
 

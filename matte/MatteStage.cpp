@@ -9,7 +9,7 @@
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "instrumentation/PassDetail.h"
 #include "matte/SharedNetwork.h"
-#include "shaders/ShaderResources.h"
+#include "core/ShaderAssembly.h"
 
 namespace kyx {
 
@@ -51,8 +51,7 @@ constexpr int kCoarseBytes = CoarseMatte::kSize * CoarseMatte::kSize * 4;
 }  // namespace
 
 bool MatteStage::CompileCutOut(CutOutProgram& p, const char* defines) {
-  std::string text = defines ? defines : "";
-  text += ShaderSource("matte_sample.glsl");
+  const std::string text = WithMatteSampling(defines ? defines : "");
   if (!CompileFrameworkProgram(p.shader, "matte_cut_out.glsl", text.c_str())) return false;
   p.inputTexture = p.shader.FindUniform("inputTexture");
   p.matte = p.shader.FindUniform("matte");

@@ -122,8 +122,6 @@ bool SegmentationNetwork::Init(std::string& error) {
     p.outSlices = s.FindUniform("outSlices");
     p.weightBase = s.FindUniform("weightBase");
     p.inSize = s.FindUniform("inSize");
-    p.kernel = s.FindUniform("kernel");
-    p.stride = s.FindUniform("stride");
     p.padding = s.FindUniform("padding");
     p.inputWidth = s.FindUniform("inputWidth");
     p.rows = s.FindUniform("rows");

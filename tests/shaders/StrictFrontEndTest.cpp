@@ -90,12 +90,6 @@ struct FrameworkProgram {
   std::string defines;  // empty: none
 };
 
-// The defines of a program that reads the person matte: its own, then the
-// matte's sampling.
-std::string WithMatteSample(const std::string& defines) {
-  return defines + std::string(kyx::ShaderSource("matte_sample.glsl"));
-}
-
 // The person matte's programs: one per distinct text of the network's passes
 // (named after the first pass that compiles it), the network input, the
 // coarse matte and the three cut-out variants.
@@ -113,9 +107,9 @@ void AddMattePrograms(std::vector<FrameworkProgram>* programs) {
   }
   programs->push_back({"matte_network_input", kyx::MatteSetup{}.inputProgramFile, ""});
   programs->push_back({"matte_coarse", "matte_coarse.glsl", ""});
-  programs->push_back({"matte_cut_out", "matte_cut_out.glsl", WithMatteSample("")});
-  programs->push_back({"matte_cut_out_view", "matte_cut_out.glsl", WithMatteSample("#define FX_MATTE_VIEW\n")});
-  programs->push_back({"matte_cut_out_same_size", "matte_cut_out.glsl", WithMatteSample("#define FX_SAME_SIZE\n")});
+  programs->push_back({"matte_cut_out", "matte_cut_out.glsl", kyx::WithMatteSampling("")});
+  programs->push_back({"matte_cut_out_view", "matte_cut_out.glsl", kyx::WithMatteSampling("#define FX_MATTE_VIEW\n")});
+  programs->push_back({"matte_cut_out_same_size", "matte_cut_out.glsl", kyx::WithMatteSampling("#define FX_SAME_SIZE\n")});
 }
 
 std::vector<FrameworkProgram> FrameworkPrograms() {
@@ -131,9 +125,9 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
       {"inertia_lowpass", "inertia_lowpass.glsl", ""},
       {"stab", "stab.glsl", ""},
       {"stab_same_size", "stab.glsl", kyx::kStabSameSizeDefine},
-      {"stab_matte", "stab.glsl", WithMatteSample("#define FX_MATTE\n")},
+      {"stab_matte", "stab.glsl", kyx::WithMatteSampling("#define FX_MATTE\n")},
       {"stab_matte_same_size", "stab.glsl",
-       WithMatteSample(std::string(kyx::kStabSameSizeDefine) + "#define FX_MATTE\n")},
+       kyx::WithMatteSampling(std::string(kyx::kStabSameSizeDefine) + "#define FX_MATTE\n")},
       {"reveal_history", "reveal_history.glsl", ""},
       {"blit", "blit_fragment.glsl", ""},
       {"debris_simulation", debris.simulationFile, ""},
