@@ -12,7 +12,10 @@
 //   kyxhost bench PLUGIN --size WxH --soak N [--seed S]
 #include <CLI/CLI.hpp>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,32 +23,70 @@
 #include "tools/kyxhost/commands/InfoCommand.h"
 #include "tools/kyxhost/commands/RenderCommand.h"
 #include "tools/kyxhost/lib/CommandLine.h"
+#include "tools/kyxhost/lib/Interruptions.h"
 #include "tools/kyxhost/live/LiveCommand.h"
 #include "tools/kyxhost/media/MediaIo.h"
 #include "tools/kyxhost/commands/SoakCommand.h"
 
 namespace {
 
-// "1920x1080" -> 1920, 1080.
-bool ParseSize(const std::string& text, int* width, int* height) {
-  int w = 0, h = 0;
+// The largest side kyxhost draws at.
+constexpr int kLargestSide = 16384;
+
+// "1920x1080" -> 1920, 1080, any size; false when the text is no size.
+bool ReadSize(const std::string& text, long* width, long* height) {
+  long w = 0, h = 0;
   char x = 0, extra = 0;
-  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0 ||
-      w > 16384 || h > 16384)
+  if (std::sscanf(text.c_str(), "%ld%c%ld%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
     return false;
   *width = w;
   *height = h;
   return true;
 }
 
-std::string SizeValidator(const std::string& text) {
-  int w = 0, h = 0;
-  return ParseSize(text, &w, &h) ? std::string() : "expected WIDTHxHEIGHT, e.g. 1280x720, got " + text;
+bool ParseSize(const std::string& text, int* width, int* height) {
+  long w = 0, h = 0;
+  if (!ReadSize(text, &w, &h) || w > kLargestSide || h > kLargestSide) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
 }
+
+std::string SizeValidator(const std::string& text) {
+  long w = 0, h = 0;
+  if (!ReadSize(text, &w, &h)) return "expected WIDTHxHEIGHT, e.g. 1280x720, got " + text;
+  if (w > kLargestSide || h > kLargestSide)
+    return "each side must be at most " + std::to_string(kLargestSide) + " pixels, got " + text;
+  return "";
+}
+
+// Numbers of seconds, rates and tempi: infinities and NaN are no values.
+std::string FiniteValidator(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return "expected a number, got " + text;
+  return std::isfinite(value) ? std::string() : "must be a finite number, got " + text;
+}
+
+// A count of frames: a whole number from 0 up (0 is refused by the command,
+// with its reason).
+std::string FramesValidator(const std::string& text) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0') return "expected a whole number of frames, got " + text;
+  if (value < 0 || value > INT_MAX) return "must be a number of frames from 1 to " + std::to_string(INT_MAX) + ", got " + text;
+  return "";
+}
+
+// What the beat info is for, in every command's help.
+constexpr const char* kBpmHelp =
+    "Tempo sent with every frame as the host's beat info (with the bar phase), for plugins whose effect follows "
+    "the beat; a plugin that reads no beat ignores it";
 
 }  // namespace
 
 int main(int nativeArgc, char** nativeArgv) {
+  kyxhost::IgnoreBrokenPipes();
   // Paths and parameter labels arrive as UTF-8 on every platform.
   std::vector<std::string> arguments = kyxhost::Utf8Arguments(nativeArgc, nativeArgv);
   std::vector<char*> argumentPointers;
@@ -74,13 +115,20 @@ int main(int nativeArgc, char** nativeArgv) {
   renderCommand->add_option("plugin", render.plugin, "The plugin library (.so, .dll, .bundle)")->required();
   renderCommand->add_option("--size", renderSize, "Output size WxH (default: the input's size, 640x360 for the performer)")
       ->check(SizeValidator);
-  renderCommand->add_option("--frames", render.frames, "Number of frames (default: a video's whole length, else 60)")
-      ->check(CLI::NonNegativeNumber);
-  renderCommand->add_option("--fps", render.fps,
-                            "Frames per second of the host clock and the clip (videos and cameras keep their own)")
-      ->capture_default_str();
+  renderCommand
+      ->add_option("--frames", render.frames,
+                   "Number of frames (default: a video's or a folder's whole length, else 60)")
+      ->check(CLI::Validator(FramesValidator, "N"));
+  CLI::Option* renderFps =
+      renderCommand
+          ->add_option("--fps", render.fps,
+                       "Frames per second of the host clock and the clip (videos and cameras keep their own; a "
+                       "folder of PNG frames plays at 30 unless given)")
+          ->capture_default_str()
+          ->check(CLI::Validator(FiniteValidator, "NUMBER"));
   renderCommand->add_option("--input", render.input,
-                            "A video file, a PNG file, a directory of PNG files (a looped sequence in name order), "
+                            "A video file, a PNG file, a directory of PNG files (a sequence in natural name order, "
+                            "looped if --frames asks for more), "
                             "camera[:DEVICE] (default /dev/video0) or \"performer\" (the default)");
   renderCommand->add_option("--param", render.parameters,
                             "Name=Value (name or display name; value a number, or an option label), or "
@@ -95,10 +143,16 @@ int main(int nativeArgc, char** nativeArgv) {
   renderCommand->add_flag("--flatten", render.flatten,
                           "Allow a codec without alpha: lay a transparent picture over black");
   renderCommand->add_option("--time-start", render.timeStart, "Host time of the first frame, seconds")
-      ->capture_default_str();
-  renderCommand->add_option("--bpm", render.bpm, "Tempo sent with the beat info")->capture_default_str();
-  CLI::Option* downbeatOption = renderCommand->add_option(
-      "--downbeat", render.downbeat, "Media time of a downbeat, seconds: the bars follow the media time from there");
+      ->capture_default_str()
+      ->check(CLI::Validator(FiniteValidator, "SECONDS"));
+  renderCommand->add_option("--bpm", render.bpm, kBpmHelp)
+      ->capture_default_str()
+      ->check(CLI::Validator(FiniteValidator, "BPM"));
+  CLI::Option* downbeatOption =
+      renderCommand
+          ->add_option("--downbeat", render.downbeat,
+                       "Media time of a downbeat, seconds: the bars of the beat info follow the media time from there")
+          ->check(CLI::Validator(FiniteValidator, "SECONDS"));
   renderCommand->add_flag("--check-state", render.checkState,
                           "Check the GL context state after every plugin call; exit 5 if it was not restored");
 
@@ -127,7 +181,9 @@ int main(int nativeArgc, char** nativeArgv) {
   benchCommand->add_option("--param", bench.parameters, "Name=Value")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  benchCommand->add_option("--bpm", bench.bpm, "Tempo sent with the beat info")->capture_default_str();
+  benchCommand->add_option("--bpm", bench.bpm, kBpmHelp)
+      ->capture_default_str()
+      ->check(CLI::Validator(FiniteValidator, "BPM"));
   benchCommand->add_flag("--pass-times", bench.passTimes,
                          "Set FX_PASS_TIMES and report the plugin's last \"passes ms:\" line");
   benchCommand->add_flag("--pass-detail", bench.passDetail,
@@ -146,14 +202,24 @@ int main(int nativeArgc, char** nativeArgv) {
   liveCommand->add_option("--param", live.parameters, "Name=Value, sent before the first frame")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  liveCommand->add_option("--frames", live.frames,
-                          "Scripted run: show this many frames on render's host times, then quit");
-  liveCommand->add_option("--fps", live.fps, "The host-time step of a scripted run, frames per second (a video keeps its own times)")
-      ->capture_default_str();
+  CLI::Option* liveFrames =
+      liveCommand
+          ->add_option("--frames", live.frames, "Scripted run: show this many frames on render's host times, then quit")
+          ->check(CLI::Validator(FramesValidator, "N"));
+  CLI::Option* liveFps =
+      liveCommand
+          ->add_option("--fps", live.fps,
+                       "The host-time step of a scripted run, frames per second (a video keeps its own times; a "
+                       "folder of PNG frames steps at 30 unless given)")
+          ->capture_default_str()
+          ->check(CLI::Validator(FiniteValidator, "NUMBER"));
   liveCommand->add_option("--screenshot", live.screenshot, "Write the last frame's output here (PNG) at the end");
   liveCommand->add_option("--time-start", live.timeStart, "Host time of the first frame, seconds")
-      ->capture_default_str();
-  liveCommand->add_option("--bpm", live.bpm, "Tempo sent with the beat info")->capture_default_str();
+      ->capture_default_str()
+      ->check(CLI::Validator(FiniteValidator, "SECONDS"));
+  liveCommand->add_option("--bpm", live.bpm, kBpmHelp)
+      ->capture_default_str()
+      ->check(CLI::Validator(FiniteValidator, "BPM"));
   liveCommand->add_option("--out", live.outDirectory, "Where the s key saves frames")->capture_default_str();
   liveCommand->add_flag("--check-state", live.checkState,
                         "Check the GL context state after every plugin call; exit 5 if it was not restored");
@@ -179,9 +245,15 @@ int main(int nativeArgc, char** nativeArgv) {
   if (renderCommand->parsed()) {
     if (!renderSize.empty()) ParseSize(renderSize, &render.width, &render.height);
     render.hasDownbeat = downbeatOption->count() > 0;
+    render.hasFps = renderFps->count() > 0;
     return kyxhost::RunRenderCommand(render);
   }
   if (liveCommand->parsed()) {
+    if (liveFrames->count() > 0 && live.frames <= 0) {
+      std::fprintf(stderr, "kyxhost: --frames must be at least 1 (without it, live runs until Esc)\n");
+      return 2;
+    }
+    live.hasFps = liveFps->count() > 0;
     if (!liveSize.empty()) ParseSize(liveSize, &live.width, &live.height);
     return kyxhost::RunLiveCommand(live);
   }

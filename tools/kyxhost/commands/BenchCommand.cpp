@@ -12,9 +12,12 @@
 
 #include "tools/kyxhost/commands/ClipBench.h"
 #include "tools/kyxhost/commands/CopyProgram.h"
+#include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/InterruptedRun.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/commands/StandardOutput.h"
 #include "tools/kyxhost/commands/StderrCapture.h"
 #include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
@@ -70,11 +73,6 @@ double Milliseconds(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-float BarPhase(double seconds, double bpm) {
-  double bars = seconds * bpm / 60.0 / 4.0;
-  return static_cast<float>(bars - std::floor(bars));
-}
-
 constexpr const char* kPassTimesPrefix = "passes ms:";
 constexpr const char* kPassDetailPrefix = "pass detail ms:";
 
@@ -111,6 +109,7 @@ void PrintPassDetail(const std::string& detail) {
 }  // namespace
 
 int RunBenchCommand(const BenchOptions& options) {
+  CatchInterruptions();
   if (!options.input.empty()) return RunClipBench(options);
   std::string error;
   if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
@@ -175,17 +174,26 @@ int RunBenchCommand(const BenchOptions& options) {
   StderrCapture capture;
   if (passTimes && !capture.Start(&error)) return Fail(2, error);
   int frame = 0;
-  for (int i = 0; i < options.warmup; ++i, ++frame)
+  // Every frame the effect runs, warm-up and settling included.
+  const long plannedFrames = options.warmup + (versus.empty() ? options.frames : 2L * (options.frames + 2L * options.rounds));
+  auto interrupted = [&](int done) {
+    if (passTimes) LastPassReports(capture.Stop());
+    return EndInterrupted(InterruptionExitStatus(), done, plannedFrames);
+  };
+  for (int i = 0; i < options.warmup; ++i, ++frame) {
+    if (InterruptionExitStatus()) return interrupted(frame);
     if (!effectFrame(frame)) {
       if (passTimes) LastPassReports(capture.Stop());
       return Fail(4, "the plugin failed to process warm-up frame " + std::to_string(frame));
     }
+  }
   std::vector<double> effectMs, versusMs, roundRatios;
   effectMs.reserve(static_cast<std::size_t>(options.frames));
   versusMs.reserve(static_cast<std::size_t>(options.frames));
   // Times `count` frames into `into`; false when one fails.
   auto timeFrames = [&](int count, std::vector<double>& into) {
     for (int i = 0; i < count; ++i, ++frame) {
+      if (InterruptionExitStatus()) return false;
       Clock::time_point start = Clock::now();
       bool ok = effectFrame(frame);
       into.push_back(Milliseconds(start));
@@ -194,6 +202,7 @@ int RunBenchCommand(const BenchOptions& options) {
     return true;
   };
   auto failFrame = [&]() {
+    if (InterruptionExitStatus()) return interrupted(frame);
     if (passTimes) LastPassReports(capture.Stop());
     return Fail(4, "the plugin failed to process frame " + std::to_string(frame));
   };
@@ -227,11 +236,15 @@ int RunBenchCommand(const BenchOptions& options) {
     copy.Draw(inputs[static_cast<std::size_t>(i % loopFrames)]);
     glFinish();
   };
-  for (int i = 0; i < options.warmup; ++i) copyFrame(i);
+  for (int i = 0; i < options.warmup; ++i) {
+    if (InterruptionExitStatus()) return EndInterrupted(InterruptionExitStatus(), frame, plannedFrames);
+    copyFrame(i);
+  }
   std::vector<double> copyMs;
   copyMs.reserve(static_cast<std::size_t>(options.frames));
   const double copyCpuStart = ProcessCpuMilliseconds();
   for (int i = 0; i < options.frames; ++i) {
+    if (InterruptionExitStatus()) return EndInterrupted(InterruptionExitStatus(), frame, plannedFrames);
     Clock::time_point start = Clock::now();
     copyFrame(i);
     copyMs.push_back(Milliseconds(start));
@@ -269,8 +282,7 @@ int RunBenchCommand(const BenchOptions& options) {
     else
       PrintPassDetail(reports.detail);
   }
-  std::fflush(stdout);
-  return 0;
+  return FlushStandardOutput() ? 0 : 4;
 }
 
 }  // namespace kyxhost

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/InterruptedRun.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/OpenFrameSink.h"
 #include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/commands/StandardOutput.h"
 #include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
@@ -29,8 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames of the video held on the GPU for the effect-alone run.
+// Frames of the video held on the GPU for the effect-alone run: at most
+// this many, and no more than a share of a video's length, which leaves the
+// rest to the whole path.
 constexpr int kHeldFrames = 30;
+constexpr int kHeldShare = 4;
 
 int Fail(int code, const std::string& message) {
   EchoPluginLog();
@@ -112,12 +117,16 @@ int RunClipBench(const BenchOptions& options) {
   std::string error;
   if (options.frames <= 0 || options.warmup < 0 || options.rounds <= 0)
     return Fail(2, "--frames and --rounds must be > 0 and --warmup >= 0");
-  std::unique_ptr<InputSource> held = OpenInputSource(options.input, &error);
-  if (!held) return Fail(2, error);
-  const int width = options.width > 0 ? options.width : held->NaturalWidth();
-  const int height = options.height > 0 ? options.height : held->NaturalHeight();
+  // One decoder for both: its first pictures are held for the effect alone,
+  // the rest go through the whole path.
+  std::unique_ptr<InputSource> video = OpenInputSource(options.input, &error);
+  if (!video) return Fail(2, error);
+  const int width = options.width > 0 ? options.width : video->NaturalWidth();
+  const int height = options.height > 0 ? options.height : video->NaturalHeight();
   if (width <= 0 || height <= 0) return Fail(2, "--input for a clip bench must be a video");
-  const double step = 1.0 / (held->FrameRate().Valid() ? held->FrameRate().Value() : 60.0);
+  const double step = 1.0 / (video->FrameRate().Valid() ? video->FrameRate().Value() : 60.0);
+  const int heldFrames =
+      video->FrameCount() > 0 ? std::min(kHeldFrames, std::max(1, video->FrameCount() / kHeldShare)) : kHeldFrames;
 
   std::unique_ptr<GlContext> context = GlContext::Create(&error);
   if (!context) return Fail(2, error);
@@ -133,14 +142,15 @@ int RunClipBench(const BenchOptions& options) {
   // The effect-alone runs read frames of the video already uploaded.
   std::vector<InputTexture> inputs;
   Image picture;
-  for (int i = 0; i < kHeldFrames; ++i) {
+  int frame = 0;
+  for (; frame < heldFrames; ++frame) {
+    if (InterruptionExitStatus()) return EndInterrupted(InterruptionExitStatus(), 0, options.warmup + options.frames);
     double unused = 0;
-    InputSource::Status status = held->Next(i, 0.0, width, height, &picture, &unused, &error);
+    InputSource::Status status = video->Next(frame, 0.0, width, height, &picture, &unused, &error);
     if (status == InputSource::Status::kError) return Fail(4, error);
     if (status == InputSource::Status::kEnd) break;
     inputs.emplace_back(picture);
   }
-  held.reset();
   if (inputs.empty()) return Fail(2, options.input + " holds no frames");
   HostFramebuffer framebuffer(width, height);
   if (!framebuffer.Complete()) return Fail(2, "cannot make the host framebuffer");
@@ -154,6 +164,7 @@ int RunClipBench(const BenchOptions& options) {
 
   // One host clock through every run, a frame of the video at a time.
   long processed = 0;
+  long effectFrames = 0, pathFrames = 0;  // run so far, for an interruption
   auto process = [&](const InputTexture& input) {
     const double seconds = static_cast<double>(processed++) * step;
     instance->SetTime(seconds);
@@ -167,20 +178,26 @@ int RunClipBench(const BenchOptions& options) {
   auto runEffect = [&](int frames, Run* run) {
     const double cpuStart = ProcessCpuMilliseconds();
     for (int i = 0; i < frames; ++i) {
+      if (InterruptionExitStatus()) return false;
       Clock::time_point start = Clock::now();
       if (!process(inputs[nextHeld++ % inputs.size()])) return false;
       run->ms.push_back(Milliseconds(start));
+      ++effectFrames;
     }
     run->cpuMs += ProcessCpuMilliseconds() - cpuStart;
     return true;
+  };
+  // A failed run: interrupted, or a frame that failed.
+  const long plannedFrames = 2L * (options.warmup + options.frames);
+  auto endRun = [&](int code, const std::string& message) {
+    if (const int status = InterruptionExitStatus()) return EndInterrupted(status, effectFrames + pathFrames, plannedFrames);
+    return Fail(code, message);
   };
 
   // The whole path, into a clip that is removed afterwards: one decoder and
   // one encoder through every round, as in a render. Between rounds their
   // threads are let finish what they have started; that processor time is
   // counted to the whole path, and none of it runs into the effect's rounds.
-  std::unique_ptr<InputSource> video = OpenInputSource(options.input, &error);
-  if (!video) return Fail(2, error);
   ScratchFile scratch{std::filesystem::temp_directory_path() /
                       ("kyxhost-bench-" + std::to_string(Clock::now().time_since_epoch().count()) + ".mov")};
   OutputRequest request;
@@ -195,8 +212,8 @@ int RunClipBench(const BenchOptions& options) {
   std::vector<double> decodeMs, uploadMs, readMs, writeMs;
   std::unique_ptr<InputTexture> texture;
   Image output;
-  int frame = 0;
   bool ended = false;
+  double origin = -1.0;  // the media time of the first picture written
   int failCode = 0;
   auto failed = [&](int code) {
     failCode = code;
@@ -205,6 +222,7 @@ int RunClipBench(const BenchOptions& options) {
   auto runClip = [&](int frames, Run* run) {
     const double cpuStart = ProcessCpuMilliseconds();
     for (int i = 0; i < frames && !ended; ++i, ++frame) {
+      if (InterruptionExitStatus()) return failed(InterruptionExitStatus());
       Clock::time_point start = Clock::now();
       double fromStart = 0.0;
       InputSource::Status status = video->Next(frame, 0.0, width, height, &picture, &fromStart, &error);
@@ -223,7 +241,9 @@ int RunClipBench(const BenchOptions& options) {
       double processedMs = Milliseconds(start);
       framebuffer.ReadImage(&output);
       double read = Milliseconds(start);
-      if (!sink->Write(&output, fromStart, &error)) return failed(4);
+      if (origin < 0.0) origin = fromStart;
+      if (!sink->Write(&output, fromStart - origin, &error)) return failed(4);
+      ++pathFrames;
       double total = Milliseconds(start);
       run->ms.push_back(total);
       decodeMs.push_back(decoded);
@@ -238,16 +258,16 @@ int RunClipBench(const BenchOptions& options) {
   const int rounds = std::min(options.rounds, options.frames);
   if (options.warmup > 0) {
     Run unused;
-    if (!runEffect(options.warmup, &unused)) return Fail(4, "the plugin failed to process a frame");
-    if (!runClip(options.warmup, &unused)) return Fail(failCode, error);
+    if (!runEffect(options.warmup, &unused)) return endRun(4, "the plugin failed to process a frame");
+    if (!runClip(options.warmup, &unused)) return endRun(failCode, error);
     decodeMs.clear(), uploadMs.clear(), readMs.clear(), writeMs.clear();
   }
   std::vector<Run> effectRounds, clipRounds;
   for (int round = 0; round < rounds && !ended; ++round) {
     const int frames = options.frames * (round + 1) / rounds - options.frames * round / rounds;
     Run effect, clip;
-    if (!runEffect(frames, &effect)) return Fail(4, "the plugin failed to process a frame");
-    if (!runClip(frames, &clip)) return Fail(failCode, error);
+    if (!runEffect(frames, &effect)) return endRun(4, "the plugin failed to process a frame");
+    if (!runClip(frames, &clip)) return endRun(failCode, error);
     if (clip.ms.empty()) break;
     effectRounds.push_back(effect);
     clipRounds.push_back(clip);
@@ -300,8 +320,7 @@ int RunClipBench(const BenchOptions& options) {
   std::printf("clip_cpu_ms %.3f\n", clipAll.CpuPerFrame());
   std::printf("clip_cpu_overhead_pct %.1f\n", OverheadPercent(effectAll.CpuPerFrame(), clipAll.CpuPerFrame()));
   PrintRounds("clip_cpu_overhead_pct", cpuRounds);
-  std::fflush(stdout);
-  return 0;
+  return FlushStandardOutput() ? 0 : 4;
 }
 
 }  // namespace kyxhost

@@ -8,19 +8,13 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/kyxhost/commands/PictureFolder.h"
 #include "tools/kyxhost/lib/Performer.h"
 #include "tools/kyxhost/lib/PngIo.h"
 #include "tools/kyxhost/media/MediaIo.h"
 
 namespace kyxhost {
 namespace {
-
-bool HasPngExtension(const std::filesystem::path& path) {
-  std::string extension = path.extension().u8string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".png";
-}
 
 bool StartsWithPngSignature(const std::string& path) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -40,20 +34,28 @@ class PerformerInput final : public InputSource {
   }
 };
 
-// One PNG, or a looped sequence of them.
+// One PNG, or a sequence of them that starts again after its last.
 class PngInput final : public InputSource {
  public:
-  static std::unique_ptr<PngInput> Open(std::vector<std::string> files, std::string* error) {
+  static std::unique_ptr<PngInput> Open(std::vector<std::string> files, bool sequence, std::string* error) {
     std::unique_ptr<PngInput> input(new PngInput());
     input->files_ = std::move(files);
-    if (!ReadPng(input->files_.front(), &input->first_, error)) return nullptr;
+    input->sequence_ = sequence;
+    bool alphaChannel = false;
+    if (!ReadPng(input->files_.front(), &input->first_, error, &alphaChannel)) return nullptr;
+    // A sequence is judged by its first file's format, a single picture by
+    // its pixels as well.
+    input->hasAlpha_ = alphaChannel && (sequence || !FullyOpaque(input->first_));
     PremultiplyAlpha(input->first_);
     return input;
   }
 
   int NaturalWidth() const override { return first_.width; }
   int NaturalHeight() const override { return first_.height; }
-  bool HasAlpha() const override { return true; }
+  int FrameCount() const override { return sequence_ ? static_cast<int>(files_.size()) : -1; }
+  bool IsPictureSequence() const override { return sequence_; }
+  bool HasAlpha() const override { return hasAlpha_; }
+  std::vector<std::string> Notes() const override { return notes_; }
   Status Next(int frame, double, int, int, Image* out, double*, std::string* error) override {
     std::size_t index = static_cast<std::size_t>(frame) % files_.size();
     if (index == 0) {
@@ -65,10 +67,24 @@ class PngInput final : public InputSource {
     return Status::kFrame;
   }
 
+  void Note(const std::string& note) { notes_.push_back(note); }
+
  private:
   std::vector<std::string> files_;
+  bool sequence_ = false;
+  bool hasAlpha_ = true;
   Image first_;
+  std::vector<std::string> notes_;
 };
+
+std::string HiddenFilesNote(const std::string& folder, const std::vector<std::string>& hidden) {
+  constexpr std::size_t kNamed = 3;
+  std::string names;
+  for (std::size_t i = 0; i < hidden.size() && i < kNamed; ++i) names += (i ? ", " : "") + hidden[i];
+  if (hidden.size() > kNamed) names += ", ...";
+  return "left out " + std::to_string(hidden.size()) + " hidden file" + (hidden.size() == 1 ? "" : "s") + " of " +
+         folder + " (" + names + "): names starting with a dot are no frames";
+}
 
 }  // namespace
 
@@ -80,21 +96,21 @@ std::unique_ptr<InputSource> OpenInputSource(const std::string& where, std::stri
   std::error_code ec;
   const std::filesystem::path place = std::filesystem::u8path(where);
   if (std::filesystem::is_directory(place, ec)) {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(place, ec))
-      if (entry.is_regular_file(ec) && HasPngExtension(entry.path())) files.push_back(entry.path().u8string());
-    std::sort(files.begin(), files.end());
-    if (files.empty()) {
+    PictureFolder folder;
+    if (!ListPictureFolder(where, &folder, error)) return nullptr;
+    if (folder.frames.empty()) {
       *error = "the input directory " + where + " holds no PNG files";
       return nullptr;
     }
-    return PngInput::Open(std::move(files), error);
+    std::unique_ptr<PngInput> input = PngInput::Open(std::move(folder.frames), true, error);
+    if (input && !folder.hidden.empty()) input->Note(HiddenFilesNote(where, folder.hidden));
+    return input;
   }
   if (!std::filesystem::exists(place, ec)) {
     *error = "no such input: " + where + " (give a video, a PNG file, a directory of PNG files, \"camera\" or \"performer\")";
     return nullptr;
   }
-  if (StartsWithPngSignature(where)) return PngInput::Open({where}, error);
+  if (StartsWithPngSignature(where)) return PngInput::Open({where}, false, error);
   return OpenVideoInput(where, error, options);
 }
 

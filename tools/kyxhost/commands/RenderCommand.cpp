@@ -8,11 +8,13 @@
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/OpenFrameSink.h"
+#include "tools/kyxhost/commands/OpaqueInputNote.h"
 #include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/commands/OutputRefusals.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/ProgressLine.h"
+#include "tools/kyxhost/commands/StandardOutput.h"
 #include "tools/kyxhost/lib/ContextState.h"
 #include "tools/kyxhost/lib/Environment.h"
 #include "tools/kyxhost/lib/GlContext.h"
@@ -39,6 +41,29 @@ bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
   return deviations.empty();
 }
 
+// Pictures from a folder have no rate of their own.
+constexpr double kSequenceFps = 30.0;
+// An input with alpha is taken for opaque when this many first frames are.
+constexpr int kOpaqueJudgedFrames = 10;
+
+std::string SequenceRateNote(const std::string& folder, int frames) {
+  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder +
+         " play at 30 fps (--fps sets another rate)";
+}
+
+// A --size of another shape than the picture's stretches it; a size within
+// a pixel of the picture's shape does not count.
+std::string StretchNote(Rational shown, int width, int height) {
+  if (!shown.Valid()) return "";
+  const double across = static_cast<double>(height) * shown.num / shown.den;
+  const double down = static_cast<double>(width) * shown.den / shown.num;
+  if (std::fabs(across - width) < 1.0 || std::fabs(down - height) < 1.0) return "";
+  char shape[32];
+  std::snprintf(shape, sizeof shape, "%.4g:1", static_cast<double>(shown.num) / shown.den);
+  return "--size " + std::to_string(width) + "x" + std::to_string(height) + " stretches the input (shaped " + shape +
+         ") to another shape; a size of the input's shape keeps it";
+}
+
 std::string InterruptedText(int frames, int total) {
   std::string counted = total >= 0 ? std::to_string(frames) + " of " + std::to_string(total) + " frames"
                                    : std::to_string(frames) + (frames == 1 ? " frame" : " frames");
@@ -52,6 +77,8 @@ int RunRenderCommand(const RenderOptions& options) {
   CatchInterruptions();
   if (options.frames == 0 || options.frames < -1 || !(options.fps > 0.0))
     return Fail(2, "--frames must be at least 1 and --fps > 0");
+  if (!std::isfinite(options.fps)) return Fail(2, "--fps must be a finite number > 0");
+  if (!std::isfinite(options.timeStart)) return Fail(2, "--time-start must be a finite number of seconds");
   if (!std::isfinite(options.bpm) || options.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
   if (options.hasDownbeat && !std::isfinite(options.downbeat))
     return Fail(2, "--downbeat must be a finite number of seconds");
@@ -60,13 +87,20 @@ int RunRenderCommand(const RenderOptions& options) {
   prepare.squarePixels = width <= 0 || height <= 0;  // a given --size stretches the picture anyway
   std::unique_ptr<InputSource> input = OpenInputSource(options.input, &error, prepare);
   if (!input) return Fail(2, error);
+  std::vector<std::string> notes;
   if (width <= 0 || height <= 0) {
     width = input->NaturalWidth() > 0 ? input->NaturalWidth() : 640;
     height = input->NaturalHeight() > 0 ? input->NaturalHeight() : 360;
+  } else if (const std::string stretched = StretchNote(input->ShownAspect(), width, height); !stretched.empty()) {
+    notes.push_back(stretched);
   }
-  // A video runs to its end unless --frames says otherwise.
+  // A video runs to its end and a folder of pictures through its frames,
+  // unless --frames says otherwise.
   const bool hasLength = input->FrameCount() >= 0;
-  const int limit = options.frames >= 0 ? options.frames : hasLength ? INT_MAX : 60;
+  const bool sequence = input->IsPictureSequence();
+  const double fps = sequence && !options.hasFps ? kSequenceFps : options.fps;
+  if (sequence && !options.hasFps) notes.push_back(SequenceRateNote(options.input, input->FrameCount()));
+  const int limit = options.frames >= 0 ? options.frames : sequence ? input->FrameCount() : hasLength ? INT_MAX : 60;
   const int total = options.frames >= 0 ? options.frames : hasLength && input->FrameCount() > 0 ? input->FrameCount() : -1;
 
   const std::string refusal = RefuseOutput(options.input, options.out);
@@ -78,8 +112,7 @@ int RunRenderCommand(const RenderOptions& options) {
   request.flatten = options.flatten;
   request.width = width;
   request.height = height;
-  request.fps = options.fps;
-  std::vector<std::string> notes;
+  request.fps = fps;
   std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error, &notes);
   if (!sink) return Fail(2, error);
   PrintNotes(notes);
@@ -118,8 +151,11 @@ int RunRenderCommand(const RenderOptions& options) {
   std::unique_ptr<InputTexture> texture;
   Image picture, output;
   int frame = 0;
+  // Whether the input shows any transparency in the frames judged.
+  bool inputOpaque = !input->HasAlpha();
+  std::vector<float> firstValues;
   for (; frame < limit && !InterruptionExitStatus(); ++frame) {
-    double fromStart = frame / options.fps;
+    double fromStart = frame / fps;
     InputSource::Status status =
         input->Next(frame, options.timeStart + fromStart, width, height, &picture, &fromStart, &error);
     if (status == InputSource::Status::kEnd) break;
@@ -131,6 +167,12 @@ int RunRenderCommand(const RenderOptions& options) {
     const double beatSeconds = options.hasDownbeat ? fromStart - options.downbeat : seconds;
     instance->SetBeatInfo(static_cast<float>(options.bpm), BarPhase(beatSeconds, options.bpm));
     if (!parameters.Send(*instance, fromStart, &error)) return failFrame(2, error);
+    if (frame == 0) {
+      inputOpaque = inputOpaque || FullyOpaque(picture);
+      for (const ParameterInfo& p : plugin->Parameters()) firstValues.push_back(instance->GetParameter(p.index));
+    } else if (inputOpaque && frame < kOpaqueJudgedFrames && input->HasAlpha()) {
+      inputOpaque = FullyOpaque(picture);
+    }
     framebuffer.Clear(0.0f, 0.0f, 0.0f, 0.0f);
     if (instance->Process(framebuffer, *texture) != ffgl::kSuccess)
       return failFrame(4, "the plugin failed to process frame " + std::to_string(frame));
@@ -153,8 +195,17 @@ int RunRenderCommand(const RenderOptions& options) {
   if (!sink->Finish(&error)) return Fail(4, error);
   std::printf("rendered %d frame%s of %dx%d into %s\n", frame, frame == 1 ? "" : "s", width, height,
               sink->Description().c_str());
-  std::fflush(stdout);
+  if (!FlushStandardOutput()) return 4;
   for (const std::string& note : input->Notes()) std::fprintf(stderr, "kyxhost: %s\n", note.c_str());
+  if (inputOpaque && frame > 0) {
+    const std::vector<ParameterInfo>& table = plugin->Parameters();
+    const std::string note = OpaqueInputNote(table, [&](std::uint32_t index) {
+      for (std::size_t i = 0; i < table.size() && i < firstValues.size(); ++i)
+        if (table[i].index == index) return firstValues[i];
+      return 0.0f;
+    });
+    if (!note.empty()) PrintNotes({note});
+  }
   if (!stateClean) {
     std::fprintf(stderr, "kyxhost: the plugin did not leave the context as it found it\n");
     return 5;

@@ -11,8 +11,9 @@ struct RenderOptions {
   std::string plugin;
   int width = 0;   // 0: the input file's size, or 640x360 for the performer
   int height = 0;
-  int frames = -1;    // -1: a video's whole length, 60 for other inputs; 0 is refused
+  int frames = -1;    // -1: a video's or folder's whole length, 60 for other inputs; 0 is refused
   double fps = 60.0;  // the host clock of inputs without their own timestamps
+  bool hasFps = false;  // --fps given; a folder of pictures plays at 30 otherwise
   std::string input;  // see OpenInputSource
   std::vector<std::string> parameters;  // Name=Value or Name=V0@T0,V1@T1,... (media seconds)
   std::string out = "out";  // FILE.mov|.mp4|.mkv, or a folder of PNG frames

@@ -23,4 +23,10 @@ void UnpremultiplyAlpha(Image& image) {
   }
 }
 
+bool FullyOpaque(const Image& image) {
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+    if (image.rgba[i] != 255) return false;
+  return true;
+}
+
 }  // namespace kyxhost

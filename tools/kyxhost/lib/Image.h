@@ -42,4 +42,7 @@ struct FloatImage {
 void PremultiplyAlpha(Image& image);
 void UnpremultiplyAlpha(Image& image);
 
+// Whether every pixel's alpha is 255.
+bool FullyOpaque(const Image& image);
+
 }  // namespace kyxhost

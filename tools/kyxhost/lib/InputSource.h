@@ -1,5 +1,6 @@
 // A source of input pictures: the built-in performer, one PNG file, a
-// directory of PNG files played as a looped sequence in file-name order, a
+// directory of PNG files played as a sequence in natural file-name order
+// (looped when asked for more frames than it holds), a
 // video file or a camera (OpenInputSource picks one). Pictures come out
 // premultiplied with rows bottom-up (Image.h), as a host hands them to a
 // plugin.
@@ -37,13 +38,21 @@ class InputSource {
   // 0 for the performer, which draws at any size.
   virtual int NaturalWidth() const = 0;
   virtual int NaturalHeight() const = 0;
+  // The shape pictures are meant to be shown at, width over height, even where
+  // they come in another (pixels not resampled to square ones); invalid for
+  // the performer.
+  virtual Rational ShownAspect() const { return {NaturalWidth(), NaturalHeight()}; }
   // The number of frames a video holds (may be an estimate from its
   // duration; 0 when unknown); -1 for inputs without an end of their own.
   virtual int FrameCount() const { return -1; }
+  // A folder of pictures: FrameCount() frames without a rate of their own,
+  // which start again from the first when asked for more.
+  virtual bool IsPictureSequence() const { return false; }
   // A video's frame rate and the time base of its timestamps; none otherwise.
   virtual Rational FrameRate() const { return {}; }
   virtual Rational TimeBase() const { return {}; }
-  // Whether pictures can be transparent anywhere.
+  // Whether pictures can be transparent anywhere: false when their format
+  // has no alpha, and for a single picture whose pixels are all opaque.
   virtual bool HasAlpha() const = 0;
   // The file whose audio stream belongs with these pictures; empty if none.
   virtual std::string AudioFile() const { return {}; }

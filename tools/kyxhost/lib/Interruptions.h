@@ -18,6 +18,10 @@ void CatchInterruptions();
 // into. Empty: none. Called from the thread that makes and renames the file.
 void RemoveOnForcedExit(const std::string& path);
 
+// A write to a closed pipe (standard output read by a program that quit)
+// fails with an error the command reports, instead of ending the process.
+void IgnoreBrokenPipes();
+
 // 0 while nothing asked to stop; otherwise the exit status that reports the
 // request: 130 for an interrupt (Ctrl-C), 143 for terminate, 129 for hang-up.
 int InterruptionExitStatus();

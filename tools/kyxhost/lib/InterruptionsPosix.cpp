@@ -49,6 +49,8 @@ void CatchInterruptions() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
 void RemoveOnForcedExit(const std::string& path) {
   g_removeReady.store(false);
   if (path.empty() || path.size() >= sizeof(g_removePath)) return;

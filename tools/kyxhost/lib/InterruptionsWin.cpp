@@ -34,6 +34,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void CatchInterruptions() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
+// Windows has no signal for a closed pipe: the write fails by itself.
+void IgnoreBrokenPipes() {}
+
 // A Ctrl-C asked twice ends the process through the system's own handler;
 // Windows does not let a file that is open for writing be removed then.
 void RemoveOnForcedExit(const std::string&) {}

@@ -34,7 +34,7 @@ void SetError(std::string* error, const std::string& text) {
 // The libpng calls that may jump. Kept apart so that no C++ object of the
 // jumping frame is changed between setjmp and a jump: the results live in the
 // caller and are reached through pointers that never change.
-bool DecodeRows(png_structp png, png_infop info, Image* image, std::vector<png_bytep>* rows) {
+bool DecodeRows(png_structp png, png_infop info, Image* image, std::vector<png_bytep>* rows, bool* alphaChannel) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   png_uint_32 width = png_get_image_width(png, info);
@@ -47,7 +47,8 @@ bool DecodeRows(png_structp png, png_infop info, Image* image, std::vector<png_b
   bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (hasTransparency) png_set_tRNS_to_alpha(png);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTransparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  *alphaChannel = (colorType & PNG_COLOR_MASK_ALPHA) || hasTransparency;
+  if (!*alphaChannel) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected row layout");
@@ -74,7 +75,7 @@ bool EncodeRows(png_structp png, png_infop info, const Image* image, std::vector
 
 }  // namespace
 
-bool ReadPng(const std::string& path, Image* out, std::string* error) {
+bool ReadPng(const std::string& path, Image* out, std::string* error, bool* alphaChannel) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     SetError(error, "cannot open " + path + ": " + std::strerror(errno));
@@ -97,13 +98,15 @@ bool ReadPng(const std::string& path, Image* out, std::string* error) {
   png_set_sig_bytes(png, 8);
   Image image;
   std::vector<png_bytep> rows;
-  bool ok = DecodeRows(png, info, &image, &rows);
+  bool storesAlpha = false;
+  bool ok = DecodeRows(png, info, &image, &rows, &storesAlpha);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) {
     SetError(error, "cannot decode " + path + ": " + message);
     return false;
   }
   *out = std::move(image);
+  if (alphaChannel) *alphaChannel = storesAlpha;
   return true;
 }
 

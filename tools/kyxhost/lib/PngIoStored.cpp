@@ -11,7 +11,7 @@
 
 namespace kyxhost {
 
-bool ReadPng(const std::string& path, Image*, std::string* error) {
+bool ReadPng(const std::string& path, Image*, std::string* error, bool*) {
   if (error)
     *error = "cannot read " + path + ": this kyxhost is built without PNG input; use the built-in performer";
   return false;

@@ -91,6 +91,7 @@ class LiveRun {
 
   const LiveOptions& options_;
   int width_ = 0, height_ = 0;
+  double fps_ = 60.0;  // the step of a scripted run
   std::string error_;
   // Declared first so it goes last: everything below needs its context.
   std::unique_ptr<LiveWindow> window_;
@@ -115,6 +116,8 @@ int LiveRun::Open() {
   if (options_.frames < 0 || !(options_.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
   input_ = LiveInput::Open(options_.input, &error_);
   if (!input_) return Fail(2, error_);
+  // As in a render: a folder of pictures has no rate of its own.
+  fps_ = input_->IsPictureSequence() && !options_.hasFps ? 30.0 : options_.fps;
   width_ = options_.width;
   height_ = options_.height;
   if (width_ <= 0 || height_ <= 0) {
@@ -156,7 +159,7 @@ int LiveRun::DrawFrame(long frame) {
   double seconds = 0.0;
   if (options_.frames > 0) {
     InputSource::Status status =
-        input_->Scripted(static_cast<int>(frame), options_.timeStart, options_.fps, width_, height_, &seconds, &error_);
+        input_->Scripted(static_cast<int>(frame), options_.timeStart, fps_, width_, height_, &seconds, &error_);
     if (status == InputSource::Status::kError) return Fail(4, error_);
     if (status == InputSource::Status::kEnd) return inputEnded_ = true, 0;
   } else {

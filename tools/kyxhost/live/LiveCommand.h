@@ -18,6 +18,7 @@ struct LiveOptions {
   std::vector<std::string> parameters;  // Name=Value, sent before the first frame
   int frames = 0;                       // > 0: a scripted run of that many frames
   double fps = 60.0;                    // the host-time step of a scripted run (not over a video)
+  bool hasFps = false;                  // --fps given; a folder of pictures steps at 30 otherwise
   double timeStart = 0.0;               // host time of the first frame
   double bpm = 120.0;
   std::string screenshot;          // the last frame's output is written here at the end

@@ -20,6 +20,7 @@ class LiveInput {
   static std::unique_ptr<LiveInput> Open(const std::string& where, std::string* error);
 
   int NaturalWidth() const { return source_->NaturalWidth(); }
+  bool IsPictureSequence() const { return source_->IsPictureSequence(); }
   int NaturalHeight() const { return source_->NaturalHeight(); }
 
   // Frame `frame` of a scripted run and its host time. kEnd at a video's end.

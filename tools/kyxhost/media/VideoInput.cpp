@@ -54,6 +54,7 @@ class VideoInput final : public InputSource {
 
   int NaturalWidth() const override { return shownWidth_; }
   int NaturalHeight() const override { return shownHeight_; }
+  Rational ShownAspect() const override { return shownAspect_; }
   int FrameCount() const override { return still_ ? -1 : frameCount_; }
   Rational FrameRate() const override { return still_ ? Rational{} : frameRate_; }
   Rational TimeBase() const override {
@@ -91,6 +92,7 @@ class VideoInput final : public InputSource {
   int scalerWidth_ = 0, scalerHeight_ = 0, scalerFormat_ = -1;
   PictureShape shape_;
   int shownWidth_ = 0, shownHeight_ = 0;
+  Rational shownAspect_;
   Image stored_;  // a picture before it is turned
   AVFieldOrder fieldOrder_ = AV_FIELD_UNKNOWN;
   std::unique_ptr<Deinterlacer> deinterlacer_;
@@ -169,6 +171,13 @@ std::unique_ptr<InputSource> VideoInput::Open(const std::string& url, const AVIn
   const bool swapped = input->shape_.orientation.SwapsSides();
   input->shownWidth_ = swapped ? height : squareWidth;
   input->shownHeight_ = swapped ? squareWidth : height;
+  // The shape as shown, also where the pixels are left as they are.
+  const AVRational pixel = av_guess_sample_aspect_ratio(raw, input->stream_, nullptr);
+  AVRational shown{width, height};
+  if (pixel.num > 0 && pixel.den > 0) av_reduce(&shown.num, &shown.den, static_cast<std::int64_t>(width) * pixel.num,
+                                                 static_cast<std::int64_t>(height) * pixel.den, INT32_MAX);
+  if (swapped) std::swap(shown.num, shown.den);
+  input->shownAspect_ = {shown.num, shown.den};
   input->fieldOrder_ = input->stream_->codecpar->field_order;
   input->notes_ = std::move(notes);
 
@@ -190,6 +199,17 @@ std::unique_ptr<InputSource> VideoInput::Open(const std::string& url, const AVIn
     if (av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, index, nullptr, 0) >= 0) input->audioFile_ = url;
   }
   if (input->stream_->start_time != AV_NOPTS_VALUE) input->origin_ = input->stream_->start_time;
+  if (input->still_) {
+    // One picture, decoded now: whether it has alpha is known from its pixels.
+    input->Decode();
+    std::string failure;
+    double seconds = 0.0;
+    if (input->queue_.Pop(&input->stillPicture_, &seconds, &failure)) {
+      input->taken_ = 1;
+      if (input->hasAlpha_ && FullyOpaque(input->stillPicture_)) input->hasAlpha_ = false;
+    }
+    return input;
+  }
   input->thread_ = std::thread([raw = input.get()] { raw->Decode(); });
   return input;
 }
@@ -201,13 +221,9 @@ InputSource::Status VideoInput::Next(int, double, int, int, Image* out, double* 
   }
   std::string failure;
   double seconds = 0.0;
-  if (queue_.Pop(out, &seconds, &failure)) {
+  if (!still_ && queue_.Pop(out, &seconds, &failure)) {
     ++taken_;
     lastSeconds_ = seconds;
-    if (still_) {
-      stillPicture_ = *out;  // a still keeps no time of its own: *fromStart stays
-      return Status::kFrame;
-    }
     *fromStart = seconds;
     return Status::kFrame;
   }
@@ -216,7 +232,7 @@ InputSource::Status VideoInput::Next(int, double, int, int, Image* out, double* 
     return Status::kError;
   }
   if (still_) {
-    *error = "cannot decode the picture in " + name_;
+    *error = failure_.empty() ? "cannot decode the picture in " + name_ : failure_;
     return Status::kError;
   }
   if (!ended_) NoteIfCutShort();
@@ -371,7 +387,8 @@ bool VideoInput::Deliver(const AVFrame& frame, Image* picture) {
   if (origin_ == AV_NOPTS_VALUE) origin_ = timestamp;
   lastTimestamp_ = timestamp;
   double seconds = static_cast<double>(timestamp - origin_) * av_q2d(stream_->time_base);
-  return queue_.Push(picture, seconds);
+  // A still is one picture; a name like pic%03d.jpg would make it more.
+  return queue_.Push(picture, seconds) && !still_;
 }
 
 }  // namespace
