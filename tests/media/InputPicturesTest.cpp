@@ -252,6 +252,17 @@ Image CombedBar(int width, int height, int frame) {
   return image;
 }
 
+// The mean column of the bar's pixels: where the field a deinterlacer kept
+// shows it.
+double BarColumn(const Image& picture) {
+  double sum = 0.0;
+  int count = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (picture.Pixel(x, y)[1] > 128) sum += x, ++count;
+  return count ? sum / count : -1.0;
+}
+
 // How many pixels differ strongly from the one below them: the teeth of a
 // comb; a whole picture of a vertical bar has none.
 int CombTeeth(const Image& picture) {
@@ -268,6 +279,13 @@ TEST_F(InputPicturesTest, InterlacedPicturesLoseTheirComb) {
     std::function<void(ClipRecipe&)> change;
     const char* file;
     const char* note;  // empty: left as it is
+    int keptField;     // 0: the top field's moment, 1: the bottom's; -1: not looked at
+  };
+  auto fieldOrder = [](AVFieldOrder order) {
+    return [order](ClipRecipe& r) {
+      r.container = "matroska";
+      r.fieldOrder = order;
+    };
   };
   const Case cases[] = {
       {"the container says top field first",
@@ -275,15 +293,23 @@ TEST_F(InputPicturesTest, InterlacedPicturesLoseTheirComb) {
          r.container = "matroska";
          r.fieldOrder = AV_FIELD_TT;
        },
-       "tt.mkv", "deinterlaced with FFmpeg's bwdif filter, top field first"},
+       "tt.mkv", "deinterlaced with FFmpeg's bwdif filter, top field first", 0},
+      // The order a field is shown in decides: TB is coded top first and
+      // shown bottom first, BT the other way round.
+      {"the container says bottom field first", fieldOrder(AV_FIELD_BB), "bb.mkv",
+       "deinterlaced with FFmpeg's bwdif filter, bottom field first", 1},
+      {"coded top first, shown bottom first", fieldOrder(AV_FIELD_TB), "tb.mkv",
+       "deinterlaced with FFmpeg's bwdif filter, bottom field first", 1},
+      {"coded bottom first, shown top first", fieldOrder(AV_FIELD_BT), "bt.mkv",
+       "deinterlaced with FFmpeg's bwdif filter, top field first", 0},
       {"the pictures are coded interlaced",
        [](ClipRecipe& r) {
          r.codec = "mpeg2video";
          r.pixelFormat = "yuv420p";
          r.interlacedPictures = true;
        },
-       "coded.mov", "deinterlaced with FFmpeg's bwdif filter, as each picture is flagged"},
-      {"progressive", [](ClipRecipe& r) { r.container = "matroska"; }, "progressive.mkv", ""},
+       "coded.mov", "deinterlaced with FFmpeg's bwdif filter, as each picture is flagged", 0},
+      {"progressive", [](ClipRecipe& r) { r.container = "matroska"; }, "progressive.mkv", "", -1},
   };
   const int width = 96, height = 32, frames = 6;
   const int combed = CombTeeth(CombedBar(width, height, 2));
@@ -308,6 +334,10 @@ TEST_F(InputPicturesTest, InterlacedPicturesLoseTheirComb) {
         EXPECT_GT(CombTeeth(d.pictures[f]), combed * 3 / 4);  // the comb is in the file
       else
         EXPECT_LT(CombTeeth(d.pictures[f]), combed / 4);
+      // The bar, 8 wide, starts at 4 + 6 * field; field 2f is the top one.
+      if (c.keptField >= 0) {
+        EXPECT_NEAR(BarColumn(d.pictures[f]), 4 + 6 * (2 * f + c.keptField) + 3.5, 1.5);
+      }
     }
     if (*c.note == '\0')
       EXPECT_EQ(notes, "");
@@ -411,7 +441,17 @@ TEST_F(InputPicturesTest, RenderSaysWhatItDidToTheInput) {
        "kyxhost: input turned as its display matrix asks: rotated 90° clockwise, shown at 36x48\n"},
       {"wide.mov", "", "wide.mov", 64, 36, 3, "RGBW",
        "kyxhost: input resampled to square pixels: 48x36 with 4:3 pixels is shown at 64x36\n"},
-      {"wide.mov", "--size 96x36", "wide-sized.mov", 96, 36, 3, "RGBW", ""},
+      {"wide.mov", "--size 96x36", "wide-sized.mov", 96, 36, 3, "RGBW",
+       "kyxhost: note: --size 96x36 stretches the input, shaped 16:9, to another shape; a size of that shape keeps "
+       "its proportions\n"},
+      // The shape as shown counts, not as stored: 48x36 of 4:3 pixels is 16:9.
+      {"wide.mov", "--size 128x72", "wide-shaped.mov", 128, 72, 3, "RGBW", ""},
+      {"wide.mov", "--size 65x36", "wide-a-pixel-off.mov", 65, 36, 3, "RGBW", ""},
+      {"wide.mov", "--size 66x36", "wide-two-pixels-off.mov", 66, 36, 3, "RGBW", "stretches the input, shaped 16:9"},
+      {"wide.mov", "--size 48x36", "wide-stored.mov", 48, 36, 3, "RGBW", "stretches the input, shaped 16:9"},
+      {"phone.mov", "--size 48x36", "phone-sized.mov", 48, 36, 3, "BRWG", "stretches the input, shaped 3:4"},
+      {"photo.jpg", "--size 80x60", "jpg-sized", 80, 60, 60, "RGBW", ""},
+      {"photo.png", "--size 40x40", "png-sized", 40, 40, 60, "RGBW", "stretches the input, shaped 4:3"},
       {"cut.mov", "", "cut.mov", 192, 108, -1, nullptr, "kyxhost: warning: "},
       {"photo.jpg", "", "jpg", 40, 30, 60, "RGBW", ""},
       {"photo.png", "", "png", 40, 30, 60, "RGBW", ""},

@@ -43,7 +43,8 @@ TEST_F(MediaTimeTest, TheSummaryNamesAVariableRate) {
     const char* name;
     AVRational rate;
     std::vector<std::int64_t> millis;
-    const char* summary;
+    const char* summary;  // in the summary line; "!variable": the word is not
+    const char* container = "mov";
   };
   const Case cases[] = {
       {"constant", {25, 1}, {}, "(prores_4444, 25 fps)"},
@@ -52,6 +53,12 @@ TEST_F(MediaTimeTest, TheSummaryNamesAVariableRate) {
       {"variable", {25, 1}, {0, 40, 120, 130, 250, 400}, "(prores_4444, variable, about 12.5 fps)"},
       // One late frame among steady ones.
       {"one frame late", {25, 1}, {0, 40, 80, 120, 200, 240}, "(prores_4444, variable, about 20.8 fps)"},
+      // Matroska counts in milliseconds: steps may wander by two of them, as
+      // times rounded to the unit do, and still make a constant rate; three
+      // are a variable one.
+      {"steps two ticks apart", {25, 1}, {0, 40, 80, 122, 162, 202}, "!variable", "matroska"},
+      {"steps three ticks apart", {25, 1}, {0, 40, 80, 123, 163, 203}, "(prores_4444, variable, about 24.6 fps)",
+       "matroska"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,11 +69,19 @@ TEST_F(MediaTimeTest, TheSummaryNamesAVariableRate) {
     recipe.rate = c.rate;
     recipe.millis = c.millis;
     recipe.audio = false;
+    recipe.container = c.container;
     std::string error;
     ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("clip.mov"), recipe, &error)) << error;
     ProcessResult run = Kyxhost(std::string("render '") + KYXHOST_FIXTURE_PLUGIN + "' --input " + Quoted("clip.mov") +
                                 " --codec prores_4444 --out " + Quoted("out/a.mov"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (*c.summary == '!') {
+      EXPECT_NE(run.out.find("rendered 6 frames of 32x16 into " + Path("out/a.mov") + " (prores_4444, "),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find(c.summary + 1), std::string::npos) << run.out;
+      continue;
+    }
     EXPECT_NE(run.out.find("rendered 6 frames of 32x16 into " + Path("out/a.mov") + " " + c.summary + "\n"),
               std::string::npos)
         << run.out;

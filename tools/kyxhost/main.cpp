@@ -60,14 +60,6 @@ std::string SizeValidator(const std::string& text) {
   return "";
 }
 
-// Numbers of seconds, rates and tempi: infinities and NaN are no values.
-std::string FiniteValidator(const std::string& text) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return "expected a number, got " + text;
-  return std::isfinite(value) ? std::string() : "must be a finite number, got " + text;
-}
-
 // A count of frames: a whole number from 0 up (0 is refused by the command,
 // with its reason).
 std::string FramesValidator(const std::string& text) {
@@ -124,8 +116,7 @@ int main(int nativeArgc, char** nativeArgv) {
           ->add_option("--fps", render.fps,
                        "Frames per second of the host clock and the clip (videos and cameras keep their own; a "
                        "folder of PNG frames plays at 30 unless given)")
-          ->capture_default_str()
-          ->check(CLI::Validator(FiniteValidator, "NUMBER"));
+          ->capture_default_str();
   renderCommand->add_option("--input", render.input,
                             "A video file, a PNG file, a directory of PNG files (a sequence in natural name order, "
                             "looped if --frames asks for more), "
@@ -143,16 +134,13 @@ int main(int nativeArgc, char** nativeArgv) {
   renderCommand->add_flag("--flatten", render.flatten,
                           "Allow a codec without alpha: lay a transparent picture over black");
   renderCommand->add_option("--time-start", render.timeStart, "Host time of the first frame, seconds")
-      ->capture_default_str()
-      ->check(CLI::Validator(FiniteValidator, "SECONDS"));
+      ->capture_default_str();
   renderCommand->add_option("--bpm", render.bpm, kBpmHelp)
-      ->capture_default_str()
-      ->check(CLI::Validator(FiniteValidator, "BPM"));
+      ->capture_default_str();
   CLI::Option* downbeatOption =
       renderCommand
           ->add_option("--downbeat", render.downbeat,
-                       "Media time of a downbeat, seconds: the bars of the beat info follow the media time from there")
-          ->check(CLI::Validator(FiniteValidator, "SECONDS"));
+                       "Media time of a downbeat, seconds: the bars of the beat info follow the media time from there");
   renderCommand->add_flag("--check-state", render.checkState,
                           "Check the GL context state after every plugin call; exit 5 if it was not restored");
 
@@ -182,8 +170,7 @@ int main(int nativeArgc, char** nativeArgv) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   benchCommand->add_option("--bpm", bench.bpm, kBpmHelp)
-      ->capture_default_str()
-      ->check(CLI::Validator(FiniteValidator, "BPM"));
+      ->capture_default_str();
   benchCommand->add_flag("--pass-times", bench.passTimes,
                          "Set FX_PASS_TIMES and report the plugin's last \"passes ms:\" line");
   benchCommand->add_flag("--pass-detail", bench.passDetail,
@@ -211,15 +198,12 @@ int main(int nativeArgc, char** nativeArgv) {
           ->add_option("--fps", live.fps,
                        "The host-time step of a scripted run, frames per second (a video keeps its own times; a "
                        "folder of PNG frames steps at 30 unless given)")
-          ->capture_default_str()
-          ->check(CLI::Validator(FiniteValidator, "NUMBER"));
+          ->capture_default_str();
   liveCommand->add_option("--screenshot", live.screenshot, "Write the last frame's output here (PNG) at the end");
   liveCommand->add_option("--time-start", live.timeStart, "Host time of the first frame, seconds")
-      ->capture_default_str()
-      ->check(CLI::Validator(FiniteValidator, "SECONDS"));
+      ->capture_default_str();
   liveCommand->add_option("--bpm", live.bpm, kBpmHelp)
-      ->capture_default_str()
-      ->check(CLI::Validator(FiniteValidator, "BPM"));
+      ->capture_default_str();
   liveCommand->add_option("--out", live.outDirectory, "Where the s key saves frames")->capture_default_str();
   liveCommand->add_flag("--check-state", live.checkState,
                         "Check the GL context state after every plugin call; exit 5 if it was not restored");

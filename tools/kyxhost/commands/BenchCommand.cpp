@@ -110,6 +110,7 @@ void PrintPassDetail(const std::string& detail) {
 
 int RunBenchCommand(const BenchOptions& options) {
   CatchInterruptions();
+  if (!std::isfinite(options.bpm) || options.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
   if (!options.input.empty()) return RunClipBench(options);
   std::string error;
   if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");

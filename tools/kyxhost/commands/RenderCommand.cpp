@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 
 #include "tools/kyxhost/commands/HostBeat.h"
 #include "tools/kyxhost/commands/Notes.h"
@@ -57,11 +58,15 @@ std::string StretchNote(Rational shown, int width, int height) {
   if (!shown.Valid()) return "";
   const double across = static_cast<double>(height) * shown.num / shown.den;
   const double down = static_cast<double>(width) * shown.den / shown.num;
-  if (std::fabs(across - width) < 1.0 || std::fabs(down - height) < 1.0) return "";
+  if (std::fabs(across - width) <= 1.0 || std::fabs(down - height) <= 1.0) return "";
   char shape[32];
-  std::snprintf(shape, sizeof shape, "%.4g:1", static_cast<double>(shown.num) / shown.den);
-  return "--size " + std::to_string(width) + "x" + std::to_string(height) + " stretches the input (shaped " + shape +
-         ") to another shape; a size of the input's shape keeps it";
+  const int common = std::gcd(shown.num, shown.den);
+  if (shown.num / common < 1000 && shown.den / common < 1000)
+    std::snprintf(shape, sizeof shape, "%d:%d", shown.num / common, shown.den / common);
+  else
+    std::snprintf(shape, sizeof shape, "%.4g:1", static_cast<double>(shown.num) / shown.den);
+  return "--size " + std::to_string(width) + "x" + std::to_string(height) + " stretches the input, shaped " + shape +
+         ", to another shape; a size of that shape keeps its proportions";
 }
 
 std::string InterruptedText(int frames, int total) {

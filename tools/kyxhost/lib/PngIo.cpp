@@ -41,7 +41,8 @@ bool DecodeRows(png_structp png, png_infop info, Image* image, std::vector<png_b
   png_uint_32 height = png_get_image_height(png, info);
   int colorType = png_get_color_type(png, info);
   int bitDepth = png_get_bit_depth(png, info);
-  if (bitDepth == 16) png_set_strip_16(png);
+  // 16 bits to 8 rounded (v * 255 / 65535), not cut to the high byte.
+  if (bitDepth == 16) png_set_scale_16(png);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

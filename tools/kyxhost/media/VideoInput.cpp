@@ -254,7 +254,8 @@ void VideoInput::NoteIfCutShort() {
   Note("warning: " + name_ + " ended after " + std::to_string(taken_) + " of " +
        (frameCountEstimated_ ? "about " + std::to_string(frameCount_) + " frames its duration declares"
                              : "the " + std::to_string(frameCount_) + " frames it declares") +
-       (declaredSeconds_ > 0.0 ? seconds : "") + "; it may be cut short or damaged, and only the " +
+       // The time read is only told while it is short of the whole.
+       (declaredSeconds_ > 0.0 && readSeconds < declaredSeconds_ - 0.005 ? seconds : "") + "; it may be cut short or damaged, and only the " +
        std::to_string(taken_) + " that could be read are rendered");
 }
 
