@@ -448,3 +448,41 @@ TEST_F(InputJudgementTest, BenchEndsOnASignalLikeARender) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputJudgementTest, ACutShortNoteNeverClaimsMoreTimeThanTheWhole) {
+  // An AVI declares its length in frames; cut anywhere, what is read stays
+  // short of the whole in frames and in the time the note gives.
+  for (const char* container : {"avi", "mov", "matroska"}) {
+    SCOPED_TRACE(container);
+    ClipRecipe recipe;
+    recipe.width = 32, recipe.height = 16, recipe.frames = 100, recipe.audio = true;
+    recipe.container = container;
+    recipe.codec = "mjpeg";
+    recipe.pixelFormat = "yuvj420p";
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path("whole.clip"), recipe, &error)) << error;
+    const std::uintmax_t size = fs::file_size(Path("whole.clip"));
+    for (int tenth : {3, 6, 9}) {
+      SCOPED_TRACE(tenth);
+      fs::copy_file(Path("whole.clip"), Path("cut.clip"), fs::copy_options::overwrite_existing);
+      fs::resize_file(Path("cut.clip"), size * tenth / 10);
+      std::unique_ptr<InputSource> input = kyxhost::OpenInputSource(Path("cut.clip"), &error);
+      if (!input) continue;  // cut before the index it needs
+      std::string notes;
+      ReadToTheEnd(*input, &notes);
+      std::smatch counts;
+      ASSERT_TRUE(std::regex_search(notes, counts, std::regex("ended after ([0-9]+) of (the |about )([0-9]+) frames")))
+          << notes;
+      EXPECT_LT(std::stoi(counts[1]), std::stoi(counts[3]));
+      std::smatch seconds;
+      if (std::regex_search(notes, seconds, std::regex("\\(([0-9.]+) s of ([0-9.]+) s\\)"))) {
+        EXPECT_LT(std::stod(seconds[1]), std::stod(seconds[2])) << notes;
+        EXPECT_GE(std::stod(seconds[2]), 3.99) << notes;  // the whole clip, however much is left of it
+      }
+    }
+  }
+}
+
+}  // namespace

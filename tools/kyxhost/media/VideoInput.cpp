@@ -249,13 +249,17 @@ void VideoInput::NoteIfCutShort() {
   const double frameSeconds = frameRate_.Valid() ? 1.0 / frameRate_.Value() : 0.0;
   const double readSeconds = taken_ > 0 ? lastSeconds_ + frameSeconds : 0.0;
   if (frameCountEstimated_ && declaredSeconds_ > 0.0 && readSeconds + margin * frameSeconds >= declaredSeconds_) return;
+  // The whole: a container that counts its frames (an AVI) may give a
+  // duration estimated from what is left of a cut file.
+  double wholeSeconds = declaredSeconds_;
+  if (!frameCountEstimated_ && frameSeconds > 0.0) wholeSeconds = std::max(wholeSeconds, frameCount_ * frameSeconds);
   char seconds[64];
-  std::snprintf(seconds, sizeof seconds, " (%.2f s of %.2f s)", readSeconds, declaredSeconds_);
+  std::snprintf(seconds, sizeof seconds, " (%.2f s of %.2f s)", readSeconds, wholeSeconds);
   Note("warning: " + name_ + " ended after " + std::to_string(taken_) + " of " +
        (frameCountEstimated_ ? "about " + std::to_string(frameCount_) + " frames its duration declares"
                              : "the " + std::to_string(frameCount_) + " frames it declares") +
        // The time read is only told while it is short of the whole.
-       (declaredSeconds_ > 0.0 && readSeconds < declaredSeconds_ - 0.005 ? seconds : "") + "; it may be cut short or damaged, and only the " +
+       (wholeSeconds > 0.0 && readSeconds < wholeSeconds - 0.005 ? seconds : "") + "; it may be cut short or damaged, and only the " +
        std::to_string(taken_) + " that could be read are rendered");
 }
 
