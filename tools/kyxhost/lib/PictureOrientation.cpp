@@ -1,8 +1,5 @@
 #include "tools/kyxhost/lib/PictureOrientation.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace kyxhost {
 
 PictureOrientation PictureOrientation::Turned(int clockwiseQuarterTurns, bool mirrored) {
@@ -37,30 +34,6 @@ std::string PictureOrientation::Describe() const {
     }
   }
   return "";
-}
-
-void PictureOrientation::Apply(const Image& stored, Image* shown) const {
-  const int w = stored.width, h = stored.height;
-  const int outW = SwapsSides() ? h : w, outH = SwapsSides() ? w : h;
-  shown->width = outW;
-  shown->height = outH;
-  shown->rgba.resize(static_cast<std::size_t>(outW) * outH * 4);
-  // For each shown pixel (top-down X, Y) the stored pixel (top-down x, y)
-  // that lands there, by inverting x' = xx x + yx y, y' = xy x + yy y.
-  for (int Y = 0; Y < outH; ++Y) {
-    std::uint8_t* row = shown->Pixel(0, outH - 1 - Y);
-    for (int X = 0; X < outW; ++X) {
-      int x, y;
-      if (!SwapsSides()) {
-        x = xx_ > 0 ? X : w - 1 - X;
-        y = yy_ > 0 ? Y : h - 1 - Y;
-      } else {
-        y = yx_ > 0 ? X : h - 1 - X;
-        x = xy_ > 0 ? Y : w - 1 - Y;
-      }
-      std::memcpy(row + X * 4, stored.Pixel(x, h - 1 - y), 4);
-    }
-  }
 }
 
 }  // namespace kyxhost

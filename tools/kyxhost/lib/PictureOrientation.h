@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "tools/kyxhost/lib/Image.h"
-
 namespace kyxhost {
 
 class PictureOrientation {
@@ -27,8 +25,11 @@ class PictureOrientation {
   // What is done, e.g. "rotated 90° clockwise" or "mirrored left to right";
   // empty when upright.
   std::string Describe() const;
-  // The picture as shown; both Images have rows bottom-up.
-  void Apply(const Image& stored, Image* shown) const;
+  // The factors of FromAxes.
+  int Xx() const { return xx_; }
+  int Xy() const { return xy_; }
+  int Yx() const { return yx_; }
+  int Yy() const { return yy_; }
 
   bool operator==(const PictureOrientation& o) const {
     return xx_ == o.xx_ && xy_ == o.xy_ && yx_ == o.yx_ && yy_ == o.yy_;

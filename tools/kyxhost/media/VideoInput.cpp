@@ -1,9 +1,11 @@
-// Video files, still pictures and cameras: demuxed, decoded, deinterlaced,
-// shaped as they are meant to be shown and converted to premultiplied RGBA on
-// a thread of their own, a few pictures ahead of the renderer.
+// Video files, still pictures and cameras: demuxed, decoded, made ready by
+// one filter graph (PictureGraph: deinterlaced, square pixels, RGBA, turned
+// as they are meant to be shown) and premultiplied, on a thread of their own,
+// a few pictures ahead of the renderer.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -13,10 +15,10 @@ extern "C" {
 }
 
 #include "tools/kyxhost/media/AvHandles.h"
-#include "tools/kyxhost/media/Deinterlacer.h"
 #include "tools/kyxhost/media/FrameQueue.h"
 #include "tools/kyxhost/media/MediaIo.h"
 #include "tools/kyxhost/media/MediaLog.h"
+#include "tools/kyxhost/media/PictureGraph.h"
 #include "tools/kyxhost/media/PictureShape.h"
 
 namespace kyxhost {
@@ -73,7 +75,7 @@ class VideoInput final : public InputSource {
   VideoInput(bool live) : queue_(live ? kCameraQueueFrames : kFileQueueFrames, live) {}
 
   void Decode();
-  // Passes a decoded picture on, through the deinterlacer when it needs one.
+  // Passes a decoded picture through the picture graph.
   bool Handle(AVFrame* frame, Image* picture);
   bool Deliver(const AVFrame& frame, Image* picture);
   bool Flush(Image* picture);
@@ -88,15 +90,12 @@ class VideoInput final : public InputSource {
   InputFormatPtr format_;
   AVStream* stream_ = nullptr;
   CodecContextPtr decoder_;
-  ScalerPtr scaler_;
-  int scalerWidth_ = 0, scalerHeight_ = 0, scalerFormat_ = -1;
   PictureShape shape_;
   int shownWidth_ = 0, shownHeight_ = 0;
   Rational shownAspect_;
-  Image stored_;  // a picture before it is turned
   AVFieldOrder fieldOrder_ = AV_FIELD_UNKNOWN;
-  std::unique_ptr<Deinterlacer> deinterlacer_;
-  FramePtr deinterlaced_;
+  std::unique_ptr<PictureGraph> graph_;
+  FramePtr ready_;  // a picture out of the graph
   bool notedDeinterlacing_ = false;
   std::string failure_;  // why decoding stopped early; empty at a clean end
   bool hasAlpha_ = false;
@@ -266,9 +265,9 @@ void VideoInput::NoteIfCutShort() {
 void VideoInput::Decode() {
   PacketPtr packet(av_packet_alloc());
   FramePtr frame(av_frame_alloc());
-  deinterlaced_.reset(av_frame_alloc());
+  ready_.reset(av_frame_alloc());
   Image picture;
-  bool more = packet && frame && deinterlaced_;
+  bool more = packet && frame && ready_;
   if (!more) failure_ = "out of memory decoding " + name_;
   auto drain = [&] {
     int code;
@@ -303,16 +302,24 @@ void VideoInput::Decode() {
 }
 
 bool VideoInput::Handle(AVFrame* frame, Image* picture) {
-  if (deinterlacer_ && !deinterlacer_->Fits(*frame) && !Flush(picture)) return false;
-  if (!deinterlacer_ && (Deinterlacer::Interlaced(fieldOrder_) || Deinterlacer::Interlaced(*frame))) {
-    auto made = std::make_unique<Deinterlacer>();
+  const bool interlaced = PictureGraph::Interlaced(fieldOrder_) || PictureGraph::Interlaced(*frame);
+  // Pictures of another shape, or the first one flagged interlaced, start a
+  // graph of their own once the last one has given all it holds.
+  if (graph_ && (!graph_->Fits(*frame) || (interlaced && !graph_->Steps().deinterlace)) && !Flush(picture)) return false;
+  if (!graph_) {
+    PictureSteps steps;
+    steps.deinterlace = interlaced;
+    steps.fieldOrder = fieldOrder_;
+    steps.squareWidth = shape_.SquareWidth(frame->width);
+    steps.orientation = shape_.orientation;
+    auto made = std::make_unique<PictureGraph>();
     std::string why;
-    if (!made->Open(*frame, stream_->time_base, fieldOrder_, &why)) {
-      failure_ = "cannot deinterlace " + name_ + ": " + why;
+    if (!made->Open(*frame, stream_->time_base, steps, &why)) {
+      failure_ = (interlaced ? "cannot deinterlace " : "cannot convert the pictures of ") + name_ + ": " + why;
       return false;
     }
-    deinterlacer_ = std::move(made);
-    if (!notedDeinterlacing_) {
+    graph_ = std::move(made);
+    if (interlaced && !notedDeinterlacing_) {
       const char* order = fieldOrder_ == AV_FIELD_TT || fieldOrder_ == AV_FIELD_BT   ? "top field first"
                           : fieldOrder_ == AV_FIELD_BB || fieldOrder_ == AV_FIELD_TB ? "bottom field first"
                                                                                      : "as each picture is flagged";
@@ -320,67 +327,42 @@ bool VideoInput::Handle(AVFrame* frame, Image* picture) {
       notedDeinterlacing_ = true;
     }
   }
-  if (!deinterlacer_) return Deliver(*frame, picture);
-  if (!deinterlacer_->Feed(frame, &failure_)) {
-    failure_ = "cannot deinterlace " + name_ + ": " + failure_;
+  if (!graph_->Feed(frame, &failure_)) {
+    failure_ = "cannot prepare the pictures of " + name_ + ": " + failure_;
     return false;
   }
-  while (deinterlacer_->Take(deinterlaced_.get())) {
-    bool taken = Deliver(*deinterlaced_, picture);
-    av_frame_unref(deinterlaced_.get());
+  while (graph_->Take(ready_.get())) {
+    bool taken = Deliver(*ready_, picture);
+    av_frame_unref(ready_.get());
     if (!taken) return false;
   }
   return true;
 }
 
 bool VideoInput::Flush(Image* picture) {
-  if (!deinterlacer_) return true;
-  std::unique_ptr<Deinterlacer> ending = std::move(deinterlacer_);
+  if (!graph_) return true;
+  std::unique_ptr<PictureGraph> ending = std::move(graph_);
   if (!ending->Feed(nullptr, &failure_)) {
-    failure_ = "cannot deinterlace " + name_ + ": " + failure_;
+    failure_ = "cannot prepare the pictures of " + name_ + ": " + failure_;
     return false;
   }
-  while (ending->Take(deinterlaced_.get())) {
-    bool taken = Deliver(*deinterlaced_, picture);
-    av_frame_unref(deinterlaced_.get());
+  while (ending->Take(ready_.get())) {
+    bool taken = Deliver(*ready_, picture);
+    av_frame_unref(ready_.get());
     if (!taken) return false;
   }
   return true;
 }
 
 bool VideoInput::Deliver(const AVFrame& frame, Image* picture) {
+  // The graph's RGBA rows, top first, into the picture's, bottom first.
   const int width = frame.width, height = frame.height;
-  const int squareWidth = shape_.SquareWidth(width);
-  if (!scaler_ || width != scalerWidth_ || height != scalerHeight_ || frame.format != scalerFormat_) {
-    scaler_.reset(sws_getContext(width, height, static_cast<AVPixelFormat>(frame.format), squareWidth, height,
-                                 AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-    if (!scaler_) {
-      failure_ = "cannot convert the pictures of " + name_;
-      return false;
-    }
-    const int* coefficients = YuvCoefficients(frame.colorspace, height);
-    int brightness, contrast, saturation, srcRange, dstRange;
-    int* inverse;
-    int* table;
-    if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                 &saturation) >= 0)
-      sws_setColorspaceDetails(scaler_.get(), coefficients, frame.color_range == AVCOL_RANGE_JPEG, table, 1, brightness,
-                               contrast, saturation);
-    scalerWidth_ = width, scalerHeight_ = height, scalerFormat_ = frame.format;
-  }
-  // Turned pictures go through a picture of their own first.
-  const bool upright = shape_.orientation.Upright();
-  Image* converted = upright ? picture : &stored_;
-  converted->width = squareWidth;
-  converted->height = height;
-  converted->rgba.resize(static_cast<std::size_t>(squareWidth) * height * 4);
-  // Written from the last row up: the picture is bottom-up.
-  const int stride = squareWidth * 4;
-  std::uint8_t* rows[4] = {converted->rgba.data() + static_cast<std::size_t>(height - 1) * stride, nullptr, nullptr,
-                           nullptr};
-  int strides[4] = {-stride, 0, 0, 0};
-  sws_scale(scaler_.get(), frame.data, frame.linesize, 0, height, rows, strides);
-  if (!upright) shape_.orientation.Apply(stored_, picture);
+  picture->width = width;
+  picture->height = height;
+  picture->rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(picture->Pixel(0, height - 1 - y), frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], rowBytes);
   if (hasAlpha_) PremultiplyAlpha(*picture);
 
   std::int64_t timestamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
