@@ -13,14 +13,13 @@
 #include "tools/kyxhost/commands/ClipBench.h"
 #include "tools/kyxhost/commands/CopyProgram.h"
 #include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/HostSession.h"
 #include "tools/kyxhost/commands/InterruptedRun.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/StandardOutput.h"
 #include "tools/kyxhost/commands/StderrCapture.h"
-#include "tools/kyxhost/lib/Environment.h"
-#include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/Performer.h"
@@ -37,12 +36,6 @@ constexpr int kLoopFrames = 30;
 constexpr double kFrameRate = 60.0;
 
 using Clock = std::chrono::steady_clock;
-
-int Fail(int code, const std::string& message) {
-  EchoPluginLog();
-  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
-  return code;
-}
 
 struct Summary {
   double mean = 0, min = 0, median = 0, max = 0;
@@ -117,13 +110,14 @@ int RunBenchCommand(const BenchOptions& options) {
   if (options.frames <= 0 || options.warmup < 0) return Fail(2, "--frames must be > 0 and --warmup >= 0");
   // The plugin reads the switch while it is loaded.
   const bool passTimes = options.passTimes || options.passDetail;
-  if (passTimes && !SetEnvironmentValue("FX_PASS_TIMES", "1")) return Fail(2, "cannot set FX_PASS_TIMES");
-  if (options.passDetail && !SetEnvironmentValue("FX_PASS_DETAIL", "1")) return Fail(2, "cannot set FX_PASS_DETAIL");
+  std::vector<std::pair<std::string, std::string>> switches;
+  if (passTimes) switches.push_back({"FX_PASS_TIMES", "1"});
+  if (options.passDetail) switches.push_back({"FX_PASS_DETAIL", "1"});
 
-  std::unique_ptr<GlContext> context = GlContext::Create(&error);
-  if (!context) return Fail(2, error);
-  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
-  if (!plugin) return Fail(2, error);
+  HostSession host;
+  if (const int code = host.MakeContext()) return code;
+  if (const int code = host.Load(options.plugin, switches)) return code;
+  PluginLibrary* plugin = &host.Plugin();
   std::vector<ParameterSetting> settings;
   std::vector<std::string> notes;
   if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error, &notes)) return Fail(2, error);
@@ -140,8 +134,8 @@ int RunBenchCommand(const BenchOptions& options) {
     RenderPerformer(picture, options.width, options.height, kPerformerLoopSeconds * i / loopFrames);
     inputs.emplace_back(picture);
   }
-  HostFramebuffer framebuffer(options.width, options.height);
-  if (!framebuffer.Complete()) return Fail(2, "cannot make the host framebuffer");
+  if (const int code = host.MakeFramebuffer(options.width, options.height)) return code;
+  HostFramebuffer& framebuffer = host.Framebuffer();
   CopyProgram copy;
   if (!copy.Build(&error)) return Fail(2, error);
   glFinish();
@@ -151,12 +145,10 @@ int RunBenchCommand(const BenchOptions& options) {
   if (!versus.empty() && options.rounds <= 0) return Fail(2, "--rounds must be > 0");
 
   const Clock::time_point instantiateStart = Clock::now();
-  std::unique_ptr<PluginInstance> instance = PluginInstance::Create(
-      *plugin, {0, 0, static_cast<ffgl::FFUInt32>(options.width), static_cast<ffgl::FFUInt32>(options.height)}, &error);
-  if (!instance) return Fail(3, error);
+  if (const int code = host.Instantiate()) return code;
+  PluginInstance* instance = &host.Instance();
   glFinish();
   const double instantiateMs = Milliseconds(instantiateStart);
-  instance->SetHostInfo("kyxhost", "1.0");
   if (!ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
   // The values `versus` replaces, to go back to between its rounds.
   std::vector<ParameterSetting> asSet = versus;

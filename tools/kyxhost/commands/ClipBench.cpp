@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/HostSession.h"
 #include "tools/kyxhost/commands/InterruptedRun.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/OpenFrameSink.h"
@@ -18,8 +19,6 @@
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/StandardOutput.h"
-#include "tools/kyxhost/lib/Environment.h"
-#include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
@@ -36,12 +35,6 @@ using Clock = std::chrono::steady_clock;
 // rest to the whole path.
 constexpr int kHeldFrames = 30;
 constexpr int kHeldShare = 4;
-
-int Fail(int code, const std::string& message) {
-  EchoPluginLog();
-  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
-  return code;
-}
 
 double Milliseconds(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -128,12 +121,11 @@ int RunClipBench(const BenchOptions& options) {
   const int heldFrames =
       video->FrameCount() > 0 ? std::min(kHeldFrames, std::max(1, video->FrameCount() / kHeldShare)) : kHeldFrames;
 
-  std::unique_ptr<GlContext> context = GlContext::Create(&error);
-  if (!context) return Fail(2, error);
+  HostSession host;
+  if (const int code = host.MakeContext()) return code;
   // As in a render, the animation follows the media time (read at load).
-  if (!SetEnvironmentValue("FX_DEMO_CLOCK", "1")) return Fail(2, "cannot set FX_DEMO_CLOCK");
-  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
-  if (!plugin) return Fail(2, error);
+  if (const int code = host.Load(options.plugin, {{"FX_DEMO_CLOCK", "1"}})) return code;
+  PluginLibrary* plugin = &host.Plugin();
   std::vector<ParameterSetting> settings;
   std::vector<std::string> notes;
   if (!ResolveParameterArguments(*plugin, options.parameters, &settings, &error, &notes)) return Fail(2, error);
@@ -152,13 +144,10 @@ int RunClipBench(const BenchOptions& options) {
     inputs.emplace_back(picture);
   }
   if (inputs.empty()) return Fail(2, options.input + " holds no frames");
-  HostFramebuffer framebuffer(width, height);
-  if (!framebuffer.Complete()) return Fail(2, "cannot make the host framebuffer");
-
-  std::unique_ptr<PluginInstance> instance =
-      PluginInstance::Create(*plugin, {0, 0, static_cast<ffgl::FFUInt32>(width), static_cast<ffgl::FFUInt32>(height)}, &error);
-  if (!instance) return Fail(3, error);
-  instance->SetHostInfo("kyxhost", "1.0");
+  if (const int code = host.MakeFramebuffer(width, height)) return code;
+  HostFramebuffer& framebuffer = host.Framebuffer();
+  if (const int code = host.Instantiate()) return code;
+  PluginInstance* instance = &host.Instance();
   if (!ApplyParameterSettings(*instance, settings, &error)) return Fail(2, error);
   EchoPluginLog();
 

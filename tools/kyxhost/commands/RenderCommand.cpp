@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/HostSession.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/OpenFrameSink.h"
 #include "tools/kyxhost/commands/OpaqueInputNote.h"
@@ -17,8 +18,6 @@
 #include "tools/kyxhost/commands/ProgressLine.h"
 #include "tools/kyxhost/commands/StandardOutput.h"
 #include "tools/kyxhost/lib/ContextState.h"
-#include "tools/kyxhost/lib/Environment.h"
-#include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/Interruptions.h"
@@ -28,12 +27,6 @@
 
 namespace kyxhost {
 namespace {
-
-int Fail(int code, const std::string& message) {
-  EchoPluginLog();
-  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
-  return code;
-}
 
 bool ReportDeviations(const char* when, int frame, const HostGlState& host) {
   std::vector<std::string> deviations = CheckContextState(host);
@@ -122,28 +115,26 @@ int RunRenderCommand(const RenderOptions& options) {
   if (!sink) return Fail(2, error);
   PrintNotes(notes);
 
-  std::unique_ptr<GlContext> context = GlContext::Create(&error);
-  if (!context) return Fail(2, error);
+  HostSession host;
+  if (const int code = host.MakeContext()) return code;
   // The plugin reads the switch while it is loaded: its animation then
   // follows the media time, so that a bake does not depend on the machine's speed.
-  if (!SetEnvironmentValue("FX_DEMO_CLOCK", "1")) return Fail(2, "cannot set FX_DEMO_CLOCK");
-  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
-  if (!plugin) return Fail(2, error);
+  if (const int code = host.Load(options.plugin, {{"FX_DEMO_CLOCK", "1"}})) return code;
+  PluginLibrary& plugin = host.Plugin();
   std::vector<ParameterRamp> ramps;
   notes.clear();
-  if (!ResolveParameterRamps(*plugin, options.parameters, &ramps, &error, &notes)) return Fail(2, error);
+  if (!ResolveParameterRamps(plugin, options.parameters, &ramps, &error, &notes)) return Fail(2, error);
   PrintNotes(notes);
   ParameterTimeline parameters(std::move(ramps));
 
   bool stateClean = true;
-  HostFramebuffer framebuffer(width, height);
-  if (!framebuffer.Complete()) return Fail(2, "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " framebuffer");
-  HostGlState beforeInstantiate = CaptureHostState();
-  std::unique_ptr<PluginInstance> instance =
-      PluginInstance::Create(*plugin, {0, 0, static_cast<ffgl::FFUInt32>(width), static_cast<ffgl::FFUInt32>(height)}, &error);
-  if (!instance) return Fail(3, error);
-  if (options.checkState) stateClean &= ReportDeviations("instantiate", 0, beforeInstantiate);
-  instance->SetHostInfo("kyxhost", "1.0");
+  if (const int code = host.MakeFramebuffer(width, height)) return code;
+  HostFramebuffer& framebuffer = host.Framebuffer();
+  const int made = host.Instantiate([&](const HostGlState& before) {
+    if (options.checkState) stateClean &= ReportDeviations("instantiate", 0, before);
+  });
+  if (made) return made;
+  PluginInstance* instance = &host.Instance();
   EchoPluginLog();
 
   // A progress line on a terminal; PNG frames are named on standard output
@@ -174,7 +165,7 @@ int RunRenderCommand(const RenderOptions& options) {
     if (!parameters.Send(*instance, fromStart, &error)) return failFrame(2, error);
     if (frame == 0) {
       inputOpaque = inputOpaque || FullyOpaque(picture);
-      for (const ParameterInfo& p : plugin->Parameters()) firstValues.push_back(instance->GetParameter(p.index));
+      for (const ParameterInfo& p : plugin.Parameters()) firstValues.push_back(instance->GetParameter(p.index));
     } else if (inputOpaque && frame < kOpaqueJudgedFrames && input->HasAlpha()) {
       inputOpaque = FullyOpaque(picture);
     }
@@ -193,8 +184,9 @@ int RunRenderCommand(const RenderOptions& options) {
     sink.reset();  // removes what was begun
     return Fail(interrupted, InterruptedText(frame, total >= 0 ? total : limit != INT_MAX ? limit : -1));
   }
-  HostGlState beforeDelete = CaptureHostState();
-  instance.reset();
+  HostGlState beforeDelete;
+  host.EndInstance(&beforeDelete);
+  instance = nullptr;
   if (options.checkState) stateClean &= ReportDeviations("de-instantiate", frame, beforeDelete);
   EchoPluginLog();
   if (!sink->Finish(&error)) return Fail(4, error);
@@ -203,7 +195,7 @@ int RunRenderCommand(const RenderOptions& options) {
   if (!FlushStandardOutput()) return 4;
   for (const std::string& note : input->Notes()) std::fprintf(stderr, "kyxhost: %s\n", note.c_str());
   if (inputOpaque && frame > 0) {
-    const std::vector<ParameterInfo>& table = plugin->Parameters();
+    const std::vector<ParameterInfo>& table = plugin.Parameters();
     const std::string note = OpaqueInputNote(table, [&](std::uint32_t index) {
       for (std::size_t i = 0; i < table.size() && i < firstValues.size(); ++i)
         if (table[i].index == index) return firstValues[i];

@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
+#include "tools/kyxhost/commands/HostSession.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
-#include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/GlNames.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
@@ -24,12 +24,6 @@ namespace {
 
 constexpr double kFrameRate = 60.0;
 constexpr int kLoopFrames = 120;  // one dance loop at 60 frames per second
-
-int Fail(int code, const std::string& message) {
-  EchoPluginLog();
-  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
-  return code;
-}
 
 // GL objects alive in the current context, by glIs* over every name handed
 // out so far (Mesa never reuses a name).
@@ -47,15 +41,13 @@ long LiveGlObjects() {
 }  // namespace
 
 int RunSoakCommand(const SoakOptions& options) {
-  std::string error;
   if (options.width <= 0 || options.height <= 0) return Fail(2, "--size WxH is required");
   if (options.frames <= 0) return Fail(2, "--soak must be > 0");
 
-  std::unique_ptr<GlContext> context = GlContext::Create(&error);
-  if (!context) return Fail(2, error);
-  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(options.plugin, &error);
-  if (!plugin) return Fail(2, error);
-  const std::vector<ParameterInfo> params = plugin->ReadParameters(nullptr);
+  HostSession host;
+  if (const int code = host.MakeContext()) return code;
+  if (const int code = host.Load(options.plugin)) return code;
+  const std::vector<ParameterInfo> params = host.Plugin().ReadParameters(nullptr);
 
   std::vector<InputTexture> inputs;
   inputs.reserve(kLoopFrames);
@@ -65,13 +57,10 @@ int RunSoakCommand(const SoakOptions& options) {
     inputs.emplace_back(picture);
   }
   // A float target, so that an output pixel that is no number shows as one.
-  HostFramebuffer framebuffer(options.width, options.height, GL_RGBA32F);
-  if (!framebuffer.Complete()) return Fail(2, "cannot make the host framebuffer");
-
-  std::unique_ptr<PluginInstance> instance = PluginInstance::Create(
-      *plugin, {0, 0, static_cast<ffgl::FFUInt32>(options.width), static_cast<ffgl::FFUInt32>(options.height)}, &error);
-  if (!instance) return Fail(3, error);
-  instance->SetHostInfo("kyxhost", "1.0");
+  if (const int code = host.MakeFramebuffer(options.width, options.height, GL_RGBA32F)) return code;
+  HostFramebuffer& framebuffer = host.Framebuffer();
+  if (const int code = host.Instantiate()) return code;
+  PluginInstance* instance = &host.Instance();
 
   std::mt19937 random(options.seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);

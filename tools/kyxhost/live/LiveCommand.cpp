@@ -9,6 +9,7 @@
 
 #include "tools/kyxhost/commands/FramePng.h"
 #include "tools/kyxhost/commands/HostBeat.h"
+#include "tools/kyxhost/commands/HostSession.h"
 #include "tools/kyxhost/commands/Notes.h"
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
@@ -25,12 +26,6 @@
 
 namespace kyxhost {
 namespace {
-
-int Fail(int code, const std::string& message) {
-  EchoPluginLog();
-  std::fprintf(stderr, "kyxhost: %s\n", message.c_str());
-  return code;
-}
 
 // --check-state for a run that may last hours: the deviations of the first
 // call that left the context dirty are printed, later ones only counted.
@@ -97,12 +92,14 @@ class LiveRun {
   // Declared first so it goes last: everything below needs its context.
   std::unique_ptr<LiveWindow> window_;
   std::unique_ptr<LiveInput> input_;
-  std::unique_ptr<PluginLibrary> plugin_;
+  // The plugin, the framebuffer and the instance, in the window's context.
+  HostSession host_;
+  PluginLibrary* plugin_ = nullptr;
   std::vector<ParameterSetting> settings_;
   std::unique_ptr<ParameterStepper> stepper_;
-  std::unique_ptr<HostFramebuffer> framebuffer_;
+  HostFramebuffer* framebuffer_ = nullptr;
   LivePresenter presenter_;
-  std::unique_ptr<PluginInstance> instance_;
+  PluginInstance* instance_ = nullptr;
   std::unique_ptr<InputTexture> texture_;
   LiveClock clock_{0.0};
   StateChecker checker_;
@@ -128,8 +125,8 @@ int LiveRun::Open() {
     width_ = input_->NaturalWidth() > 0 ? input_->NaturalWidth() : 640;
     height_ = input_->NaturalHeight() > 0 ? input_->NaturalHeight() : 360;
   }
-  plugin_ = PluginLibrary::Load(options_.plugin, &error_);
-  if (!plugin_) return Fail(2, error_);
+  if (const int code = host_.Load(options_.plugin)) return code;
+  plugin_ = &host_.Plugin();
   std::vector<std::string> notes;
   if (!ResolveParameterArguments(*plugin_, options_.parameters, &settings_, &error_, &notes)) return Fail(2, error_);
   PrintNotes(notes);
@@ -140,15 +137,11 @@ int LiveRun::Open() {
   for (const ParameterSetting& s : settings_) stepper_->SetValue(s.index, s.value);
   if (!presenter_.Build(&error_)) return Fail(2, error_);
 
-  framebuffer_ = std::make_unique<HostFramebuffer>(width_, height_);
-  if (!framebuffer_->Complete())
-    return Fail(2, "cannot make a " + std::to_string(width_) + "x" + std::to_string(height_) + " framebuffer");
-  HostGlState beforeInstantiate = CaptureHostState();
-  instance_ = PluginInstance::Create(
-      *plugin_, {0, 0, static_cast<ffgl::FFUInt32>(width_), static_cast<ffgl::FFUInt32>(height_)}, &error_);
-  if (!instance_) return Fail(3, error_);
-  checker_.Check("instantiate", 0, beforeInstantiate);
-  instance_->SetHostInfo("kyxhost", "1.0");
+  if (const int code = host_.MakeFramebuffer(width_, height_)) return code;
+  framebuffer_ = &host_.Framebuffer();
+  const int made = host_.Instantiate([this](const HostGlState& before) { checker_.Check("instantiate", 0, before); });
+  if (made) return made;
+  instance_ = &host_.Instance();
   EchoPluginLog();
   clock_ = LiveClock(options_.timeStart);
   if (!scripted)
@@ -257,8 +250,9 @@ int LiveRun::Run() {
     if (!SaveFramePng(*framebuffer_, options_.screenshot, &error_)) return Fail(4, error_);
     std::printf("wrote %s\n", options_.screenshot.c_str());
   }
-  HostGlState beforeDelete = CaptureHostState();
-  instance_.reset();
+  HostGlState beforeDelete;
+  host_.EndInstance(&beforeDelete);
+  instance_ = nullptr;
   checker_.Check("de-instantiate", frame, beforeDelete);
   EchoPluginLog();
   std::printf("showed %ld frame%s of %dx%d\n", frame, frame == 1 ? "" : "s", width_, height_);
