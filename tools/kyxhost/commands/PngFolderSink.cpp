@@ -32,8 +32,7 @@ class PngFolderSink final : public FrameSink {
 
   bool Write(Image* picture, double, std::string* error) override {
     UnpremultiplyAlpha(*picture);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.png", static_cast<int>(names_.size()));
+    const std::string name = PngFrameName(static_cast<int>(names_.size()));
     const std::string staged = (staging_ / name).u8string();
     std::string detail;
     errno = 0;
@@ -62,6 +61,7 @@ class PngFolderSink final : public FrameSink {
       std::printf("wrote %s\n", FinalPath(name).c_str());
     }
     std::fflush(stdout);
+    RemoveEarlierFrames();
     fs::remove(staging_, ec);
     finished_ = true;
     return true;
@@ -72,6 +72,25 @@ class PngFolderSink final : public FrameSink {
  private:
   std::string FinalPath(const std::string& name) const { return (fs::u8path(folder_) / name).u8string(); }
 
+  // The frames of an earlier render beyond this one's last: the folder then
+  // holds this render alone. Only files named exactly as this sink names
+  // them are touched.
+  void RemoveEarlierFrames() const {
+    std::error_code ec;
+    std::vector<std::string> removed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(folder_), ec)) {
+      const std::string name = entry.path().filename().u8string();
+      const int number = OwnFrameNumber(name);
+      if (number < static_cast<int>(names_.size()) || entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
+      if (fs::remove(entry.path(), ec)) removed.push_back(name);
+    }
+    if (removed.empty()) return;
+    std::sort(removed.begin(), removed.end());
+    std::fprintf(stderr, "kyxhost: note: removed %zu frame%s of an earlier render from %s (%s%s%s)\n", removed.size(),
+                 removed.size() == 1 ? "" : "s", folder_.c_str(), removed.front().c_str(),
+                 removed.size() == 1 ? "" : " to ", removed.size() == 1 ? "" : removed.back().c_str());
+  }
+
   std::string folder_;
   fs::path staging_;
   std::vector<fs::path> madeFolders_;
@@ -80,6 +99,24 @@ class PngFolderSink final : public FrameSink {
 };
 
 }  // namespace
+
+std::string PngFrameName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%04d.png", number);
+  return name;
+}
+
+int OwnFrameNumber(const std::string& fileName) {
+  const std::string prefix = "frame_", suffix = ".png";
+  if (fileName.size() < prefix.size() + 4 + suffix.size() || fileName.size() > prefix.size() + 9 + suffix.size() ||
+      fileName.compare(0, prefix.size(), prefix) != 0 ||
+      fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return -1;
+  const std::string digits = fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) return -1;
+  const int number = std::stoi(digits);
+  return PngFrameName(number) == fileName ? number : -1;
+}
 
 bool IsPngFrameName(const std::string& fileName) {
   std::string name = fileName;
