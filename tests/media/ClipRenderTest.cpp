@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -275,6 +276,9 @@ TEST_F(ClipSoundTest, SoundIsCopiedWhereItFitsAndReEncodedWhereItDoesNot) {
       EXPECT_EQ(clip.audioPackets, source.audioPackets);
       EXPECT_EQ(clip.audioDigest, source.audioDigest);
     }
+    // The test tone, a 440 Hz sine at 0.3 of full scale, whatever the codec.
+    EXPECT_NEAR(clip.audioRms, 0.3 / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(clip.audioCrossingsPerSecond, 880.0, 40.0);
     // As long as the source's sound (whole FLAC frames of 96 ms make it
     // longer than the pictures), give or take an encoder's frame.
     EXPECT_NEAR(clip.audioSeconds, source.audioSeconds, 0.03);

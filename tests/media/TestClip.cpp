@@ -290,6 +290,34 @@ bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {
   };
   std::uint64_t digest = 1469598103934665603ull;
   double audioStart = 0.0;
+  const AVCodec* audioDecoder = audio >= 0 ? avcodec_find_decoder(format->streams[audio]->codecpar->codec_id) : nullptr;
+  AVCodecContext* sound = audioDecoder ? avcodec_alloc_context3(audioDecoder) : nullptr;
+  if (sound && (avcodec_parameters_to_context(sound, format->streams[audio]->codecpar) < 0 ||
+                avcodec_open2(sound, audioDecoder, nullptr) < 0))
+    avcodec_free_context(&sound);
+  double squares = 0.0, previous = 0.0;
+  std::int64_t samples = 0, crossings = 0;
+  auto listen = [&] {
+    while (sound && avcodec_receive_frame(sound, frame) == 0) {
+      const AVSampleFormat packed = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame->format));
+      const int step = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) ? 1 : frame->ch_layout.nb_channels;
+      for (int i = 0; i < frame->nb_samples; ++i) {
+        const std::uint8_t* at = frame->extended_data[0];
+        const double value = packed == AV_SAMPLE_FMT_FLT   ? reinterpret_cast<const float*>(at)[i * step]
+                             : packed == AV_SAMPLE_FMT_S32 ? reinterpret_cast<const std::int32_t*>(at)[i * step] / 2147483648.0
+                             : packed == AV_SAMPLE_FMT_S16 ? reinterpret_cast<const std::int16_t*>(at)[i * step] / 32768.0
+                                                           : 0.0;
+        squares += value * value;
+        // With a margin: the near-silence an encoder starts with does not count.
+        if (std::abs(value) > 0.05 && (value < 0.0) != (previous < 0.0)) {
+          crossings += previous != 0.0;
+          previous = value;
+        }
+        ++samples;
+      }
+      av_frame_unref(frame);
+    }
+  };
   while (av_read_frame(format, packet) >= 0) {
     if (packet->stream_index == video) {
       avcodec_send_packet(codec, packet);
@@ -300,11 +328,18 @@ bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {
       if (facts->audioPackets == 1) audioStart = packet->pts * tick;
       facts->audioSeconds = std::max(facts->audioSeconds, (packet->pts + packet->duration) * tick - audioStart);
       for (int i = 0; i < packet->size; ++i) digest = (digest ^ packet->data[i]) * 1099511628211ull;
+      if (sound && avcodec_send_packet(sound, packet) >= 0) listen();
     }
     av_packet_unref(packet);
   }
   avcodec_send_packet(codec, nullptr);
   take();
+  if (sound && avcodec_send_packet(sound, nullptr) >= 0) listen();
+  if (samples > 0) {
+    facts->audioRms = std::sqrt(squares / static_cast<double>(samples));
+    facts->audioCrossingsPerSecond = static_cast<double>(crossings) * sound->sample_rate / static_cast<double>(samples);
+  }
+  avcodec_free_context(&sound);
   facts->audioDigest = digest;
   sws_freeContext(scaler);
   av_frame_free(&frame);

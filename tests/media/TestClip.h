@@ -76,6 +76,11 @@ struct ClipFacts {
   int audioPackets = 0;
   std::uint64_t audioDigest = 0;  // over every audio packet's bytes, in order
   double audioSeconds = 0.0;      // from the first audio packet's start to the last one's end
+  // The decoded sound's first channel: root mean square (-1..1 full scale)
+  // and sign changes per second (twice the frequency of a tone; a change
+  // counts once the sound is 0.05 past zero).
+  double audioRms = 0.0;
+  double audioCrossingsPerSecond = 0.0;
   // The video stream's colour tags as the container gives them, before
   // anything is decoded.
   AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
