@@ -218,3 +218,49 @@ TEST_F(RenderInterruptionTest, AKilledBakesPartFileGoesWithTheNextBake) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same for PNG frames: their hidden folder inside the output folder goes
+// when its process is gone and it holds frames only.
+TEST_F(RenderInterruptionTest, AKilledBakesFramesGoWithTheNextBakeIntoTheFolder) {
+  ProcessResult killed = InterruptBake(
+      {"render", KYXHOST_FIXTURE_PLUGIN, "--size", "64x64", "--frames", "100000", "--out", Path("out/frames")}, SIGKILL);
+  EXPECT_EQ(killed.exitCode, -1);
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::directory_iterator(directory_ / "out" / "frames"))
+    hidden.push_back(entry.path().filename().string());
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_TRUE(std::regex_match(hidden[0], std::regex("\\.kyxhost-[1-9][0-9]*-0\\.part"))) << hidden[0];
+
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), alive = std::to_string(getpid());
+  const fs::path folder = directory_ / "out" / "frames";
+  const std::vector<std::string> kept = {".kyxhost-" + alive + "-0.part", ".kyxhost-" + gone + "-1.part",
+                                         ".kyxhost-" + gone + "-01.part"};
+  for (const std::string& name : kept) {
+    fs::create_directories(folder / name);
+    std::ofstream(folder / name / "frame_0000.png") << "frame";
+  }
+  std::ofstream(folder / kept[1] / "notes.txt") << "not a frame";
+
+  ProcessResult next = Kyxhost("render " + kFixture + " --size 8x8 --frames 1 --out " + Quoted("out/frames"));
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  const std::string own = OwnLines(next.err);
+  EXPECT_TRUE(std::regex_match(own, std::regex("kyxhost: note: removed " + Path("out/frames/") + "\\" + hidden[0] +
+                                                " \\([1-9][0-9]* frames\\), left by a bake that was ended before it "
+                                                "could clean up\n")))
+      << own;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::vector<std::string> expected = kept;
+  expected.push_back("frame_0000.png");
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+}  // namespace

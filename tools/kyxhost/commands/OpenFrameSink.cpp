@@ -20,7 +20,7 @@ std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const Inp
       notes->push_back(std::string("--flatten has nothing to do: PNG ") + (file ? "files keep" : "frames keep") +
                        " their alpha");
     if (file) return OpenPngFileSink(request.path, request.frames, error, notes);
-    return OpenPngFolderSink(request.path, error);
+    return OpenPngFolderSink(request.path, error, notes);
   }
   ClipRequest clip;
   clip.path = request.path;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tools/kyxhost/lib/PngIo.h"
+#include "tools/kyxhost/lib/Processes.h"
 
 namespace kyxhost {
 namespace {
@@ -129,7 +129,55 @@ bool IsPngFrameName(const std::string& fileName) {
                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error) {
+namespace {
+
+// ".kyxhost-PID-N.part": the process that gathers frames in it, and the
+// how-many-th folder of that process there.
+bool ParseStagingName(const std::string& name, long* processId) {
+  const std::string prefix = ".kyxhost-", suffix = ".part";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string::npos || dash == 0 || dash > 9 || middle[0] == '0' || dash + 1 == middle.size() ||
+      (middle[dash + 1] == '0' && dash + 2 != middle.size()))
+    return false;
+  for (std::size_t i = 0; i < middle.size(); ++i)
+    if (i != dash && !std::isdigit(static_cast<unsigned char>(middle[i]))) return false;
+  *processId = std::stol(middle.substr(0, dash));
+  return true;
+}
+
+// The staging folders of bakes killed outright: removed when their process
+// is gone and they hold nothing but frames.
+void RemoveStaleStaging(const fs::path& place, std::vector<std::string>* notes) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(place, ec)) {
+    long processId = 0;
+    const std::string name = entry.path().filename().u8string();
+    if (!ParseStagingName(name, &processId) || processId == CurrentProcessId() || entry.is_symlink(ec) ||
+        !entry.is_directory(ec) || ProcessIsRunning(processId))
+      continue;
+    std::vector<fs::path> frames;
+    bool onlyFrames = true;
+    for (const fs::directory_entry& inside : fs::directory_iterator(entry.path(), ec)) {
+      onlyFrames &= OwnFrameNumber(inside.path().filename().u8string()) >= 0 && !inside.is_symlink(ec) &&
+                    inside.is_regular_file(ec);
+      frames.push_back(inside.path());
+    }
+    if (ec || !onlyFrames) continue;
+    for (const fs::path& frame : frames) fs::remove(frame, ec);
+    if (fs::remove(entry.path(), ec) && notes)
+      notes->push_back("removed " + (place / name).u8string() + " (" + std::to_string(frames.size()) +
+                       " frames), left by a bake that was ended before it could clean up");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error,
+                                             std::vector<std::string>* notes) {
   std::error_code ec;
   const fs::path place = fs::u8path(folder);
   std::vector<fs::path> madeFolders;
@@ -142,11 +190,12 @@ std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::str
     *error = "cannot create the output directory " + folder + ": " + ec.message();
     return nullptr;
   }
+  RemoveStaleStaging(place, notes);
   // A name of its own: two renders into one folder do not share it.
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   fs::path staging;
   for (int attempt = 0; staging.empty() && attempt < 100; ++attempt) {
-    fs::path candidate = place / (".kyxhost-" + std::to_string(stamp) + "-" + std::to_string(attempt) + ".part");
+    fs::path candidate =
+        place / (".kyxhost-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(attempt) + ".part");
     if (fs::create_directory(candidate, ec))
       staging = candidate;
     else if (ec)

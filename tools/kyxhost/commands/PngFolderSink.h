@@ -8,12 +8,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/kyxhost/lib/FrameSink.h"
 
 namespace kyxhost {
 
-std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error);
+// The frames are gathered in ".kyxhost-PID-N.part"; such folders of bakes
+// killed outright (their process gone) that hold only frames are removed,
+// with a line in `notes` (optional) each.
+std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error,
+                                             std::vector<std::string>* notes = nullptr);
 
 // The name of frame `number` (from 0): frame_0000.png.
 std::string PngFrameName(int number);
