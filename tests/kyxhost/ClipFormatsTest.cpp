@@ -25,6 +25,7 @@ TEST(ClipFormatsTest, CodecsSayWhetherTheyCarryAlphaAndWhichSizesTheyTake) {
   }
   for (const char* other : {"", "vp9", "HAP_ALPHA", "hap"}) EXPECT_EQ(kyxhost::FindClipCodec(other), nullptr) << other;
   EXPECT_EQ(kyxhost::ClipCodecNames(), "hap_alpha, prores_4444 or h264");
+  EXPECT_EQ(kyxhost::ClipCodecNames(true), "hap_alpha or prores_4444");
 }
 
 TEST(ClipFormatsTest, ContainersAreFoundByExtensionInAnyCase) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <iterator>
+#include <vector>
 
 namespace kyxhost {
 namespace {
@@ -23,10 +23,14 @@ const ClipContainer kContainers[] = {
     {".mkv", "prores_4444"},
 };
 
-template <typename T, std::size_t N, typename Name>
-std::string Listed(const T (&items)[N], Name name) {
+template <typename T, std::size_t N, typename Take, typename Name>
+std::string Listed(const T (&items)[N], Take take, Name name) {
+  std::vector<std::string> names;
+  for (const T& item : items)
+    if (take(item)) names.push_back(name(item));
   std::string text;
-  for (std::size_t i = 0; i < N; ++i) text += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(name(items[i]));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
   return text;
 }
 
@@ -47,12 +51,16 @@ const ClipContainer* FindClipContainer(const std::string& path) {
 
 bool IsClipPath(const std::string& path) { return FindClipContainer(path) != nullptr; }
 
-std::string ClipCodecNames() {
-  return Listed(kCodecs, [](const ClipCodec& codec) { return codec.name; });
+std::string ClipCodecNames(bool withAlphaOnly) {
+  return Listed(
+      kCodecs, [withAlphaOnly](const ClipCodec& codec) { return codec.alpha || !withAlphaOnly; },
+      [](const ClipCodec& codec) { return codec.name; });
 }
 
 std::string ClipExtensionNames() {
-  return Listed(kContainers, [](const ClipContainer& container) { return container.extension; });
+  return Listed(
+      kContainers, [](const ClipContainer&) { return true; },
+      [](const ClipContainer& container) { return container.extension; });
 }
 
 std::string LowerExtension(const std::string& path) {

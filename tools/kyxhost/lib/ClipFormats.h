@@ -25,8 +25,9 @@ const ClipContainer* FindClipContainer(const std::string& path);
 // Whether `path` names a clip (FindClipContainer finds it).
 bool IsClipPath(const std::string& path);
 
-// For messages: "hap_alpha, prores_4444 or h264", ".mov, .mp4 or .mkv".
-std::string ClipCodecNames();
+// For messages: "hap_alpha, prores_4444 or h264" ("hap_alpha or
+// prores_4444" of those with alpha), ".mov, .mp4 or .mkv".
+std::string ClipCodecNames(bool withAlphaOnly = false);
 std::string ClipExtensionNames();
 
 // The extension of `path`, lower case, with its dot; empty without one.

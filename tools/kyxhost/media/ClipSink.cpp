@@ -154,7 +154,7 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
   }
   if (!codec_->alpha && request.inputHasAlpha && !request.flatten) {
     *error = std::string(codec_->name) +
-             " cannot carry alpha and the input has it: use --codec hap_alpha or prores_4444 in a .mov, or add "
+             " cannot carry alpha and the input has it: use --codec " + ClipCodecNames(true) + " in a .mov, or add "
              "--flatten to lay the picture over black";
     return false;
   }
