@@ -61,16 +61,15 @@ vec4 fxMatrixTimes( int first, vec4 x )
 
 // Twice the size with half-pixel centres, as the network's resize: the source
 // point (p + 0.5) / 2 - 0.5, its lower neighbour clamped at 0 and its upper one
-// at the last pixel, the weights taken from the distance to the lower one.
+// at the last pixel. That is the texture unit's bilinear filter at the texel
+// point (p + 0.5) / 2, held half a texel inside the slice's own columns so the
+// clamped edges never blend with a neighbouring group. The weights are exact
+// quarters, which a unit's fixed-point filter weights also hold exactly.
 vec4 fxUpsample2( sampler2DArray tensor, ivec2 size, int slice, ivec2 p )
 {
-	vec2 source = ( vec2( p ) + 0.5 ) * 0.5 - 0.5;
-	ivec2 lo = max( ivec2( floor( source ) ), ivec2( 0 ) );
-	ivec2 hi = min( ivec2( ceil( source ) ), size - 1 );
-	vec2 f = source - vec2( lo );
-	vec4 top = fxTensorAt( tensor, size.x, slice, lo ) * ( 1.0 - f.x ) + fxTensorAt( tensor, size.x, slice, ivec2( hi.x, lo.y ) ) * f.x;
-	vec4 bottom = fxTensorAt( tensor, size.x, slice, ivec2( lo.x, hi.y ) ) * ( 1.0 - f.x ) + fxTensorAt( tensor, size.x, slice, hi ) * f.x;
-	return top * ( 1.0 - f.y ) + bottom * f.y;
+	vec2 point = clamp( ( vec2( p ) + 0.5 ) * 0.5, vec2( 0.5 ), vec2( size ) - 0.5 );
+	point.x += float( ( slice >> 2 ) * size.x );
+	return texture( tensor, vec3( point / vec2( textureSize( tensor, 0 ).xy ), float( slice & 3 ) ) );
 }
 
 vec4 fxActivate( vec4 v )

@@ -62,6 +62,7 @@ TEST_F(ClipOutputTest, ASizeTheCodecCannotTakeIsPaddedAtTheRightAndBottom) {
       {"h264", "--size 191x107 --flatten", "c.mp4", 191, 107, 192, 108, Pad::kBlack,
        {"kyxhost: note: h264 takes only sizes in multiples of 2: the 191x107 pictures are padded to 192x108 with "
         "black at the right and bottom"}},
+      {"h264 takes any even size", "--size 190x106 --flatten", "f.mp4", 190, 106, 190, 106, Pad::kNone, {}},
       {"prores_4444 takes any size", "--size 191x107 --codec prores_4444", "d.mov", 191, 107, 191, 107, Pad::kNone,
        {}},
       {"a size hap_alpha takes", "--size 192x108", "e.mov", 192, 108, 192, 108, Pad::kNone, {}},

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/media/MediaTestDirectory.h"
@@ -174,6 +177,149 @@ TEST_F(ClipRenderTest, RefusalsSayWhyAndLeaveNoFile) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(OwnLines(run.err), c.message);  // one line of its own
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{}) << "nothing under the final name, no temporary file";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The four-letter names of the top-level boxes of an MP4 or QuickTime file, in order.
+std::vector<std::string> TopLevelBoxes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> boxes;
+  unsigned char head[16];
+  std::uint64_t at = 0;
+  while (in.seekg(static_cast<std::streamoff>(at)) && in.read(reinterpret_cast<char*>(head), 8)) {
+    std::uint64_t size = (std::uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    boxes.emplace_back(reinterpret_cast<char*>(head) + 4, 4);
+    if (size == 1 && in.read(reinterpret_cast<char*>(head) + 8, 8)) {
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = (size << 8) | head[i];
+    }
+    if (size < 8) break;
+    at += size;
+  }
+  return boxes;
+}
+
+class ClipSoundTest : public kyxhost_test::MediaTest {};
+
+TEST_F(ClipSoundTest, SoundIsCopiedWhereItFitsAndReEncodedWhereItDoesNot) {
+  struct Source {
+    const char* file;
+    const char* container;
+    const char* video;
+    const char* pixels;
+    const char* audio;
+  };
+  const Source sources[] = {
+      {"vp9-opus.webm", "webm", "libvpx-vp9", "yuv420p", "libopus"},
+      {"png-flac.mkv", "matroska", "png", "rgba", "flac"},
+      {"png-adpcm.mov", "mov", "png", "rgba", "adpcm_ima_qt"},
+      {"png-aac.mov", "mov", "png", "rgba", "aac"},
+  };
+  std::map<std::string, ClipFacts> read;
+  for (const Source& s : sources) {
+    ClipRecipe recipe;
+    recipe.frames = 10;
+    recipe.container = s.container;
+    recipe.codec = s.video;
+    recipe.pixelFormat = s.pixels;
+    recipe.audioCodec = s.audio;
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path(s.file), recipe, &error)) << s.file << ": " << error;
+    ASSERT_TRUE(kyxhost_test::ReadClip(Path(s.file), &read[s.file], &error)) << error;
+  }
+  struct Case {
+    const char* from;
+    const char* out;
+    const char* arguments;
+    const char* audio;  // in the clip
+    bool copied;
+    std::vector<std::string> notes;
+  };
+  auto reencoded = [](const char* codec, const char* extension, const char* into) {
+    return std::string("kyxhost: note: the input's audio (") + codec + ") cannot go into a " + extension +
+           " file as it is: it is re-encoded as " + into;
+  };
+  const std::string noAlpha =
+      "kyxhost: note: h264 has no alpha: where the effect leaves the picture transparent, it is laid over black";
+  const Case cases[] = {
+      {"vp9-opus.webm", "a.mov", "", "aac", false, {reencoded("opus", ".mov", "aac")}},
+      {"vp9-opus.webm", "b.mp4", "", "opus", true, {noAlpha}},
+      {"vp9-opus.webm", "c.mkv", "", "opus", true, {}},
+      {"png-flac.mkv", "d.mov", "--codec prores_4444", "aac", false, {reencoded("flac", ".mov", "aac")}},
+      {"png-flac.mkv", "e.mp4", "--flatten", "aac", false, {reencoded("flac", ".mp4", "aac")}},
+      {"png-flac.mkv", "f.mkv", "", "flac", true, {}},
+      {"png-adpcm.mov", "g.mkv", "", "pcm_s16le", false, {reencoded("adpcm_ima_qt", ".mkv", "pcm_s16le")}},
+      {"png-adpcm.mov", "h.mov", "", "adpcm_ima_qt", true, {}},
+      {"png-aac.mov", "i.mp4", "--flatten", "aac", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " into " + c.out);
+    const std::string out = std::string("out/") + c.out;
+    ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted(c.from) + " " + c.arguments + " --out " +
+                                Quoted(out));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(kyxhost_test::OwnLineList(run.err), c.notes);
+    EXPECT_NE(run.out.find(c.copied ? ", audio copied" : std::string(", audio re-encoded as ") + c.audio),
+              std::string::npos)
+        << run.out;
+    ClipFacts clip;
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::ReadClip(Path(out), &clip, &error)) << error;
+    EXPECT_EQ(clip.pictures.size(), 10u);
+    EXPECT_EQ(clip.audioCodec, c.audio);
+    const ClipFacts& source = read[c.from];
+    if (c.copied) {
+      EXPECT_EQ(clip.audioPackets, source.audioPackets);
+      EXPECT_EQ(clip.audioDigest, source.audioDigest);
+    }
+    // The test tone, a 440 Hz sine at 0.3 of full scale, whatever the codec.
+    EXPECT_NEAR(clip.audioRms, 0.3 / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(clip.audioCrossingsPerSecond, 880.0, 40.0);
+    // As long as the source's sound (whole FLAC frames of 96 ms make it
+    // longer than the pictures), give or take an encoder's frame.
+    EXPECT_NEAR(clip.audioSeconds, source.audioSeconds, 0.03);
+  }
+
+  // `bench --input` writes the same clip as a render, sound and all.
+  ProcessResult bench = Kyxhost("bench " + kFixture + " --input " + Quoted("png-flac.mkv") + " --frames 4 --warmup 1 --rounds 2");
+  EXPECT_EQ(bench.exitCode, 0) << bench.err;
+}
+
+TEST_F(ClipSoundTest, ClipsCarryTheirColourTagsAndAnMp4ItsIndexInFront) {
+  struct Case {
+    const char* out;
+    const char* arguments;
+    AVColorRange range;  // a .mov's colour tag has no place for it
+    bool indexFirst;
+  };
+  const Case cases[] = {
+      {"hap.mov", "", AVCOL_RANGE_UNSPECIFIED, false},
+      {"prores.mov", "--codec prores_4444", AVCOL_RANGE_UNSPECIFIED, false},
+      {"prores.mkv", "", AVCOL_RANGE_MPEG, false},
+      {"h264.mp4", "--flatten", AVCOL_RANGE_MPEG, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const std::string out = std::string("out/") + c.out;
+    ProcessResult run = Kyxhost("render " + kFixture + " --size 64x36 --frames 2 " + c.arguments + " --out " + Quoted(out));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ClipFacts clip;
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::ReadClip(Path(out), &clip, &error)) << error;
+    EXPECT_EQ(clip.colorSpace, AVCOL_SPC_BT709);
+    EXPECT_EQ(clip.colorPrimaries, AVCOL_PRI_BT709);
+    EXPECT_EQ(clip.colorTransfer, AVCOL_TRC_BT709);
+    EXPECT_EQ(clip.colorRange, c.range);
+    if (std::string(c.out).find(".mkv") == std::string::npos) {
+      const std::vector<std::string> boxes = TopLevelBoxes(Path(out));
+      const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+      ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end());
+      EXPECT_EQ(moov < mdat, c.indexFirst);
+    }
   }
 }
 

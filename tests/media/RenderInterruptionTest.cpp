@@ -155,3 +155,112 @@ TEST_F(RenderInterruptionTest, AFileSizeLimitIsReportedLikeAFullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bake killed outright cannot clean up: its hidden part file stays until
+// the next bake into the folder, which removes part files whose process is
+// gone, named exactly as kyxhost names them, and nothing else.
+TEST_F(RenderInterruptionTest, AKilledBakesPartFileGoesWithTheNextBake) {
+  ProcessResult killed = InterruptBake(
+      {"render", KYXHOST_FIXTURE_PLUGIN, "--size", "64x64", "--frames", "100000", "--out", Path("out/a.mov")}, SIGKILL);
+  EXPECT_EQ(killed.exitCode, -1);
+  const std::vector<fs::path> left = OutputEntries();
+  ASSERT_EQ(left.size(), 1u);
+  const std::string leftName = left[0].filename().string();
+  EXPECT_TRUE(std::regex_match(leftName, std::regex("\\.a\\.mov\\.kyxhost-[1-9][0-9]*\\.part"))) << leftName;
+
+  // The id of a process that is gone: a child that has exited and been reaped.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), alive = std::to_string(getpid());
+  const std::vector<std::string> stale = {".d.mkv.kyxhost-" + gone + ".part", ".e.MP4.kyxhost-" + gone + ".part",
+                                          ".f.png.kyxhost-" + gone + ".part"};
+  const std::vector<std::string> kept = {
+      ".b.mov.kyxhost-" + alive + ".part",        // its process still runs
+      "b.mov.kyxhost-" + gone + ".part",          // not hidden
+      ".b.mov.kyxhost-" + gone + ".part.keep",    // more after the name
+      ".b.txt.kyxhost-" + gone + ".part",         // not a name kyxhost bakes
+      ".b.mov.kyxhost-0" + gone + ".part",        // not a number kyxhost writes
+      ".b.mov.kyxhost-" + gone + "x.part",
+      ".b.mov.kyxhost-.part",
+      ".mov.kyxhost-" + gone + ".part",           // no name before the extension
+  };
+  for (const std::string& name : stale) std::ofstream(directory_ / "out" / name) << "begun";
+  for (const std::string& name : kept) std::ofstream(directory_ / "out" / name) << "someone else's";
+  fs::create_directories(directory_ / "out" / (".c.mov.kyxhost-" + gone + ".part"));  // a folder
+
+  ProcessResult next =
+      Kyxhost("render " + kFixture + " --size 8x8 --frames 1 --out " + Quoted("out/next.mov"));
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  std::vector<std::string> notes = kyxhost_test::OwnLineList(next.err), expected;
+  for (const std::string& name : std::vector<std::string>{leftName, stale[0], stale[1], stale[2]})
+    expected.push_back("kyxhost: note: removed " + name + ", left by a bake that was ended before it could clean up");
+  std::sort(notes.begin(), notes.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(notes, expected);
+  std::vector<std::string> names;
+  for (const fs::path& entry : OutputEntries()) names.push_back(entry.filename().string());
+  std::vector<std::string> remaining = kept;
+  remaining.push_back(".c.mov.kyxhost-" + gone + ".part");
+  remaining.push_back("next.mov");
+  std::sort(names.begin(), names.end());
+  std::sort(remaining.begin(), remaining.end());
+  EXPECT_EQ(names, remaining);
+
+  // A single PNG frame clears them too.
+  std::ofstream(directory_ / "out" / stale[2]) << "begun";
+  ProcessResult still = Kyxhost("render " + kFixture + " --size 8x8 --frames 1 --out " + Quoted("out/still.png"));
+  ASSERT_EQ(still.exitCode, 0) << still.err;
+  EXPECT_FALSE(fs::exists(directory_ / "out" / stale[2]));
+}
+
+}  // namespace
+
+namespace {
+
+// The same for PNG frames: their hidden folder inside the output folder goes
+// when its process is gone and it holds frames only.
+TEST_F(RenderInterruptionTest, AKilledBakesFramesGoWithTheNextBakeIntoTheFolder) {
+  ProcessResult killed = InterruptBake(
+      {"render", KYXHOST_FIXTURE_PLUGIN, "--size", "64x64", "--frames", "100000", "--out", Path("out/frames")}, SIGKILL);
+  EXPECT_EQ(killed.exitCode, -1);
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::directory_iterator(directory_ / "out" / "frames"))
+    hidden.push_back(entry.path().filename().string());
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_TRUE(std::regex_match(hidden[0], std::regex("\\.kyxhost-[1-9][0-9]*-0\\.part"))) << hidden[0];
+
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), alive = std::to_string(getpid());
+  const fs::path folder = directory_ / "out" / "frames";
+  const std::vector<std::string> kept = {".kyxhost-" + alive + "-0.part", ".kyxhost-" + gone + "-1.part",
+                                         ".kyxhost-" + gone + "-01.part"};
+  for (const std::string& name : kept) {
+    fs::create_directories(folder / name);
+    std::ofstream(folder / name / "frame_0000.png") << "frame";
+  }
+  std::ofstream(folder / kept[1] / "notes.txt") << "not a frame";
+
+  ProcessResult next = Kyxhost("render " + kFixture + " --size 8x8 --frames 1 --out " + Quoted("out/frames"));
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  const std::string own = OwnLines(next.err);
+  EXPECT_TRUE(std::regex_match(own, std::regex("kyxhost: note: removed " + Path("out/frames/") + "\\" + hidden[0] +
+                                                " \\([1-9][0-9]* frames\\), left by a bake that was ended before it "
+                                                "could clean up\n")))
+      << own;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::vector<std::string> expected = kept;
+  expected.push_back("frame_0000.png");
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+}  // namespace

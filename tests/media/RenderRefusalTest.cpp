@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "tests/media/MediaTestDirectory.h"
@@ -38,6 +39,8 @@ class RenderRefusalTest : public kyxhost_test::MediaTest {
     for (const char* name : {"pngs/frame_0000.png", "pngs/frame_0001.png", "pngs/logo.png"})
       ASSERT_TRUE(kyxhost::WritePng(Path(name), picture, &error)) << error;
     fs::create_directory_symlink("pngs", directory_ / "pnglink");
+    fs::create_directories(directory_ / "taken.mov");
+    fs::create_directories(directory_ / "taken.png");
   }
 
   // Every file below the scratch folder with its contents, the captured
@@ -100,6 +103,33 @@ TEST_F(RenderRefusalTest, RefusalsExitTwoAndTouchNothing) {
        "kyxhost: --out " + Path("out/x.gif") +
            ": kyxhost writes clips as .mov, .mp4 or .mkv, not .gif (a folder of PNG frames is named without an "
            "extension, or ends in /)\n"},
+      // Names FFmpeg takes for media: by a muxer (.y4m, .nut, .jpg) or by a
+      // demuxer of a format a muxer writes (.mj2 is read as a .mov).
+      {"a .y4m", exe + " --out " + Quoted("out/x.y4m"),
+       "kyxhost: --out " + Path("out/x.y4m") + ": kyxhost writes clips as .mov, .mp4 or .mkv, not .y4m"},
+      {"a .nut", exe + " --out " + Quoted("out/x.nut"),
+       "kyxhost: --out " + Path("out/x.nut") + ": kyxhost writes clips as .mov, .mp4 or .mkv, not .nut"},
+      {"a .mj2", exe + " --out " + Quoted("out/x.mj2"),
+       "kyxhost: --out " + Path("out/x.mj2") + ": kyxhost writes clips as .mov, .mp4 or .mkv, not .mj2"},
+      {"a .jpg", exe + " --frames 1 --out " + Quoted("out/x.jpg"),
+       "kyxhost: --out " + Path("out/x.jpg") + ": kyxhost writes clips as .mov, .mp4 or .mkv, not .jpg"},
+      {"a folder named like a clip", exe + " --out " + Quoted("taken.mov"),
+       "kyxhost: --out " + Path("taken.mov") + " is a folder: name a new file, or remove the folder first\n"},
+      {"a folder named like a PNG file", exe + " --frames 1 --out " + Quoted("taken.png"),
+       "kyxhost: --out " + Path("taken.png") +
+           " is a folder: name a new file, or end the name in / for frames in that folder\n"},
+      {"a PNG file for two frames", exe + " --frames 2 --out " + Quoted("out/still.png"),
+       "kyxhost: --out " + Path("out/still.png") +
+           " is one PNG file, for a single frame: add --frames 1, or name a folder for 2 frames\n"},
+      {"a PNG file for a drawn input's 60 frames", exe + " --out " + Quoted("out/still.PNG"),
+       "kyxhost: --out " + Path("out/still.PNG") +
+           " is one PNG file, for a single frame: add --frames 1, or name a folder for 60 frames\n"},
+      {"a PNG file with a codec", exe + " --frames 1 --codec h264 --out " + Quoted("out/still.png"),
+       "kyxhost: --codec needs a clip --out (FILE.mov, .mp4 or .mkv); " + Path("out/still.png") + " is a PNG file\n"},
+      {"a folder of frames that cannot be made", exe + " --frames 1 --out " + Quoted("clip.mov/frames"),
+       "kyxhost: cannot create the output directory " + Path("clip.mov/frames") + ": Not a directory\n"},
+      {"a clip in a folder that is a file", exe + " --frames 1 --out " + Quoted("clip.mov/a.mov"),
+       "kyxhost: the output folder " + Path("clip.mov") + " does not exist\n"},
       {"no frames", exe + " --input " + Quoted("clip.mov") + " --frames 0 --out " + Quoted("out/a.mov"),
        "kyxhost: --frames must be at least 1 and --fps > 0\n"},
       {"negative frames", exe + " --frames -3 --out " + Quoted("out/a.mov"), "--frames"},
@@ -140,9 +170,15 @@ TEST_F(RenderRefusalTest, OtherNamesAreFoldersOfFrames) {
     std::string input;
     std::string out;
     std::string folder;  // where the frame lands
+    std::string file = "frame_0000.png";
   };
   const Case cases[] = {
       {"a name with an unknown extension", "", "out/out.d", "out/out.d"},
+      // Only a demuxer that no muxer writes for reads .txt (text shown as a video).
+      {"a text file's name", "", "out/notes.txt", "out/notes.txt"},
+      {"a .mj2 ending in a slash", "", "out/x.mj2/", "out/x.mj2"},
+      {"a .png ending in a slash", "", "out/x.png/", "out/x.png"},
+      {"a single frame into a .png", "", "out/still.png", "out", "still.png"},
       {"a version number", "", "out/frames.v2", "out/frames.v2"},
       {"a video extension ending in a slash", "", "out/x.avi/", "out/x.avi"},
       {"beside an input PNG of another name", Quoted("pngs/logo.png"), "pngs", "pngs"},
@@ -154,9 +190,68 @@ TEST_F(RenderRefusalTest, OtherNamesAreFoldersOfFrames) {
     ProcessResult run = Kyxhost("render " + kFixture + " --size 16x16 --frames 1" +
                                 (c.input.empty() ? "" : " --input " + c.input) + " --out " + Quoted(c.out));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(fs::is_regular_file(directory_ / c.folder / "frame_0000.png"));
+    EXPECT_TRUE(fs::is_regular_file(directory_ / c.folder / c.file));
+    kyxhost::Image frame;
+    std::string error;
+    EXPECT_TRUE(kyxhost::ReadPng((directory_ / c.folder / c.file).string(), &frame, &error)) << error;
+    EXPECT_EQ(frame.width, 16);
     EXPECT_EQ(kyxhost_test::ReadText(directory_ / "pngs" / "logo.png"), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class FrameFolderTest : public kyxhost_test::MediaTest {
+ protected:
+  ProcessResult RenderFrames(int frames, const std::string& shell = "") const {
+    return Kyxhost("render " + kFixture + " --size 8x8 --frames " + std::to_string(frames) + " --out " + Quoted("out/f"),
+                   shell);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_ / "out" / "f"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// A render into the folder of an earlier one leaves its own frames only:
+// the earlier frames it did not replace go, and nothing else does.
+TEST_F(FrameFolderTest, ARenderReplacesTheFramesOfAnEarlierOne) {
+  ASSERT_EQ(RenderFrames(5).exitCode, 0);
+  for (const char* other : {"frame_01.png", "Frame_0004.png", "frame_0004.png.bak", "frame_00004.png",
+                            "frame_0004.jpg", "notes.txt"})
+    std::ofstream(directory_ / "out" / "f" / other) << "keep";
+  fs::create_directories(directory_ / "out" / "f" / "frame_0006.png");
+  const std::vector<std::string> others = {"Frame_0004.png", "frame_00004.png", "frame_0004.jpg", "frame_0004.png.bak",
+                                           "frame_0006.png", "frame_01.png", "notes.txt"};
+
+  ProcessResult again = RenderFrames(2);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(kyxhost_test::OwnLineList(again.err),
+            std::vector<std::string>{"kyxhost: note: removed 3 frames of an earlier render from " + Path("out/f") +
+                                     " (frame_0002.png to frame_0004.png)"});
+  std::vector<std::string> expected = {"frame_0000.png", "frame_0001.png"};
+  expected.insert(expected.end(), others.begin(), others.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+
+  // As many frames again: nothing to remove, nothing said.
+  ProcessResult same = RenderFrames(2);
+  ASSERT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(kyxhost_test::OwnLineList(same.err), std::vector<std::string>{});
+  EXPECT_EQ(Names(), expected);
+
+  // More frames: one earlier frame beyond the new ones is one too many.
+  std::ofstream(directory_ / "out" / "f" / "frame_0003.png") << "earlier";
+  ProcessResult one = RenderFrames(3);
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(kyxhost_test::OwnLineList(one.err),
+            std::vector<std::string>{"kyxhost: note: removed 1 frame of an earlier render from " + Path("out/f") +
+                                     " (frame_0003.png)"});
 }
 
 }  // namespace

@@ -140,15 +140,17 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
     if (w.videoStream[v]) w.videoStream[v]->disposition = v == recipe.defaultStream ? AV_DISPOSITION_DEFAULT : 0;
 
   if (recipe.audio) {
-    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    w.audio = avcodec_alloc_context3(aac);
+    const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.audioCodec.c_str());
+    if (!encoder) return *error = "no encoder " + recipe.audioCodec, false;
+    w.audio = avcodec_alloc_context3(encoder);
     w.audio->sample_rate = 48000;
-    w.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    w.audio->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     av_channel_layout_default(&w.audio->ch_layout, 1);
     w.audio->bit_rate = 64000;
     w.audio->time_base = {1, 48000};
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((code = avcodec_open2(w.audio, aac, nullptr)) < 0) return *error = "aac encoder: " + Text(code), false;
+    if ((code = avcodec_open2(w.audio, encoder, nullptr)) < 0)
+      return *error = recipe.audioCodec + " encoder: " + Text(code), false;
     w.audioStream = avformat_new_stream(w.format, nullptr);
     avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
     w.audioStream->time_base = w.audio->time_base;
@@ -172,8 +174,8 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
   const std::int64_t totalSamples = static_cast<std::int64_t>(seconds * 48000);
   if (w.audio) {
     sound = av_frame_alloc();
-    sound->format = AV_SAMPLE_FMT_FLTP;
-    sound->nb_samples = w.audio->frame_size;
+    sound->format = w.audio->sample_fmt;
+    sound->nb_samples = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
     sound->sample_rate = 48000;
     av_channel_layout_copy(&sound->ch_layout, &w.audio->ch_layout);
     av_frame_get_buffer(sound, 0);
@@ -190,9 +192,16 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
     const double until = (i + 1) * av_q2d(av_inv_q(recipe.rate));
     while (ok && sound && samplesWritten < totalSamples && samplesWritten < until * 48000) {
       av_frame_make_writable(sound);
-      float* samples = reinterpret_cast<float*>(sound->data[0]);
-      for (int s = 0; s < sound->nb_samples; ++s)
-        samples[s] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (samplesWritten + s) / 48000.0));
+      for (int s = 0; s < sound->nb_samples; ++s) {
+        const double value = 0.3 * std::sin(2.0 * M_PI * 440.0 * (samplesWritten + s) / 48000.0);
+        switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(sound->format))) {
+          case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(sound->data[0])[s] = static_cast<float>(value); break;
+          case AV_SAMPLE_FMT_S32:
+            reinterpret_cast<std::int32_t*>(sound->data[0])[s] = static_cast<std::int32_t>(value * 2147483647.0);
+            break;
+          default: reinterpret_cast<std::int16_t*>(sound->data[0])[s] = static_cast<std::int16_t>(value * 32767.0);
+        }
+      }
       sound->pts = samplesWritten;
       samplesWritten += sound->nb_samples;
       ok = Send(w.format, w.audio, w.audioStream, sound, error);
@@ -224,6 +233,15 @@ bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {
   AVFormatContext* format = nullptr;
   int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
   if (code < 0) return *error = path + ": " + Text(code), false;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* tags = format->streams[i]->codecpar;
+    if (tags->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    facts->colorSpace = tags->color_space;
+    facts->colorPrimaries = tags->color_primaries;
+    facts->colorTransfer = tags->color_trc;
+    facts->colorRange = tags->color_range;
+    break;
+  }
   avformat_find_stream_info(format, nullptr);
   const AVCodec* decoder = nullptr;
   int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -271,18 +289,57 @@ bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {
     }
   };
   std::uint64_t digest = 1469598103934665603ull;
+  double audioStart = 0.0;
+  const AVCodec* audioDecoder = audio >= 0 ? avcodec_find_decoder(format->streams[audio]->codecpar->codec_id) : nullptr;
+  AVCodecContext* sound = audioDecoder ? avcodec_alloc_context3(audioDecoder) : nullptr;
+  if (sound && (avcodec_parameters_to_context(sound, format->streams[audio]->codecpar) < 0 ||
+                avcodec_open2(sound, audioDecoder, nullptr) < 0))
+    avcodec_free_context(&sound);
+  double squares = 0.0, previous = 0.0;
+  std::int64_t samples = 0, crossings = 0;
+  auto listen = [&] {
+    while (sound && avcodec_receive_frame(sound, frame) == 0) {
+      const AVSampleFormat packed = av_get_packed_sample_fmt(static_cast<AVSampleFormat>(frame->format));
+      const int step = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) ? 1 : frame->ch_layout.nb_channels;
+      for (int i = 0; i < frame->nb_samples; ++i) {
+        const std::uint8_t* at = frame->extended_data[0];
+        const double value = packed == AV_SAMPLE_FMT_FLT   ? reinterpret_cast<const float*>(at)[i * step]
+                             : packed == AV_SAMPLE_FMT_S32 ? reinterpret_cast<const std::int32_t*>(at)[i * step] / 2147483648.0
+                             : packed == AV_SAMPLE_FMT_S16 ? reinterpret_cast<const std::int16_t*>(at)[i * step] / 32768.0
+                                                           : 0.0;
+        squares += value * value;
+        // With a margin: the near-silence an encoder starts with does not count.
+        if (std::abs(value) > 0.05 && (value < 0.0) != (previous < 0.0)) {
+          crossings += previous != 0.0;
+          previous = value;
+        }
+        ++samples;
+      }
+      av_frame_unref(frame);
+    }
+  };
   while (av_read_frame(format, packet) >= 0) {
     if (packet->stream_index == video) {
       avcodec_send_packet(codec, packet);
       take();
     } else if (packet->stream_index == audio) {
       ++facts->audioPackets;
+      const double tick = av_q2d(format->streams[audio]->time_base);
+      if (facts->audioPackets == 1) audioStart = packet->pts * tick;
+      facts->audioSeconds = std::max(facts->audioSeconds, (packet->pts + packet->duration) * tick - audioStart);
       for (int i = 0; i < packet->size; ++i) digest = (digest ^ packet->data[i]) * 1099511628211ull;
+      if (sound && avcodec_send_packet(sound, packet) >= 0) listen();
     }
     av_packet_unref(packet);
   }
   avcodec_send_packet(codec, nullptr);
   take();
+  if (sound && avcodec_send_packet(sound, nullptr) >= 0) listen();
+  if (samples > 0) {
+    facts->audioRms = std::sqrt(squares / static_cast<double>(samples));
+    facts->audioCrossingsPerSecond = static_cast<double>(crossings) * sound->sample_rate / static_cast<double>(samples);
+  }
+  avcodec_free_context(&sound);
   facts->audioDigest = digest;
   sws_freeContext(scaler);
   av_frame_free(&frame);

@@ -23,7 +23,8 @@ struct ClipRecipe {
   AVRational rate{25, 1};
   // Presentation times in milliseconds; empty: frame / rate.
   std::vector<std::int64_t> millis;
-  bool audio = true;  // AAC, as long as the pictures
+  bool audio = true;  // a tone as long as the pictures
+  std::string audioCodec = "aac";  // FFmpeg's encoder of the tone
 
   // Straight-alpha pictures, rows bottom-up, `width` x `height`; empty:
   // TestPicture.
@@ -74,6 +75,18 @@ struct ClipFacts {
   std::string audioCodec;  // empty without audio
   int audioPackets = 0;
   std::uint64_t audioDigest = 0;  // over every audio packet's bytes, in order
+  double audioSeconds = 0.0;      // from the first audio packet's start to the last one's end
+  // The decoded sound's first channel: root mean square (-1..1 full scale)
+  // and sign changes per second (twice the frequency of a tone; a change
+  // counts once the sound is 0.05 past zero).
+  double audioRms = 0.0;
+  double audioCrossingsPerSecond = 0.0;
+  // The video stream's colour tags as the container gives them, before
+  // anything is decoded.
+  AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+  AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+  AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
+  AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
 };
 
 bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error);

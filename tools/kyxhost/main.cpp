@@ -126,7 +126,7 @@ int main(int nativeArgc, char** nativeArgv) {
                             "Name=V0@T0,V1@T1,... to move between values at media times in seconds")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  renderCommand->add_option("--out", render.out, "A clip FILE.mov, .mp4 or .mkv, or a directory of PNG frames")
+  renderCommand->add_option("--out", render.out, "A clip FILE.mov, .mp4 or .mkv, one frame FILE.png, or a directory of PNG frames")
       ->capture_default_str();
   renderCommand->add_option("--codec", render.codec,
                             "Clip codec: hap_alpha (default for .mov), prores_4444 (default for .mkv) or h264 "

@@ -1,30 +1,26 @@
 #include "tools/kyxhost/commands/OpenFrameSink.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
+#include "tools/kyxhost/commands/PngFileSink.h"
 #include "tools/kyxhost/commands/PngFolderSink.h"
+#include "tools/kyxhost/lib/ClipFormats.h"
 #include "tools/kyxhost/media/MediaIo.h"
 
 namespace kyxhost {
 
-bool IsClipPath(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".mov" || extension == ".mp4" || extension == ".mkv";
-}
-
 std::unique_ptr<FrameSink> OpenFrameSink(const OutputRequest& request, const InputSource& input, std::string* error,
                                          std::vector<std::string>* notes) {
   if (!IsClipPath(request.path)) {
+    const bool file = IsPngFilePath(request.path);
     if (!request.codec.empty()) {
-      *error = "--codec needs a clip --out (FILE.mov, .mp4 or .mkv); " + request.path + " is a folder of PNG frames";
+      *error = "--codec needs a clip --out (FILE" + ClipExtensionNames() + "); " + request.path + " is " +
+               (file ? "a PNG file" : "a folder of PNG frames");
       return nullptr;
     }
-    if (request.flatten && notes) notes->push_back("--flatten has nothing to do: PNG frames keep their alpha");
-    return OpenPngFolderSink(request.path, error);
+    if (request.flatten && notes)
+      notes->push_back(std::string("--flatten has nothing to do: PNG ") + (file ? "files keep" : "frames keep") +
+                       " their alpha");
+    if (file) return OpenPngFileSink(request.path, request.frames, error, notes);
+    return OpenPngFolderSink(request.path, error, notes);
   }
   ClipRequest clip;
   clip.path = request.path;

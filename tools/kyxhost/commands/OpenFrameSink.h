@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/kyxhost/lib/ClipFormats.h"
 #include "tools/kyxhost/lib/FrameSink.h"
 #include "tools/kyxhost/lib/InputSource.h"
 
 namespace kyxhost {
 
 // What `kyxhost render --out` asks for. A path ending in .mov, .mp4 or .mkv
-// names a clip; anything else a folder of PNG frames, made if missing.
+// names a clip, one ending in .png a single PNG file; anything else a folder
+// of PNG frames, made if missing.
 struct OutputRequest {
   std::string path;
   std::string codec;   // empty: the container's default
@@ -20,9 +22,8 @@ struct OutputRequest {
   int width = 0;
   int height = 0;
   double fps = 60.0;  // for inputs without a rate of their own
+  int frames = -1;    // how many the render makes; -1: not known before its end
 };
-
-bool IsClipPath(const std::string& path);
 
 // Null with *error set (one line) when the output cannot be made. `notes`
 // (optional) gets a line for each thing the user should know about the

@@ -1,32 +1,19 @@
 #include "tools/kyxhost/commands/OutputRefusals.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "tools/kyxhost/commands/OpenFrameSink.h"
+#include "tools/kyxhost/commands/PngFileSink.h"
 #include "tools/kyxhost/commands/PngFolderSink.h"
+#include "tools/kyxhost/lib/ClipFormats.h"
 #include "tools/kyxhost/lib/Files.h"
+#include "tools/kyxhost/media/MediaIo.h"
 
 namespace kyxhost {
 namespace {
 
 constexpr const char* kChooseAnother = "; kyxhost never writes over its input: choose another --out";
-
-// Names of video files that are not .mov, .mp4 or .mkv. Any other name is a
-// folder of PNG frames, so "out.d" or "frames.v2" stay folders; a name in
-// this list is a folder only when it ends in a slash.
-constexpr const char* kOtherVideoExtensions[] = {".avi", ".webm", ".flv", ".f4v", ".wmv", ".asf", ".m4v", ".mpg",
-                                                 ".mpeg", ".m2v", ".vob", ".ts", ".mts", ".m2ts", ".3gp", ".3g2",
-                                                 ".ogv", ".mxf", ".gif"};
-
-std::string LowerExtension(const std::filesystem::path& path) {
-  std::string extension = path.extension().u8string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
@@ -50,7 +37,7 @@ std::string RefuseToOverwrite(const std::string& input, const std::string& out) 
   const bool inputIsFolder = std::filesystem::is_directory(in, ec);
   if (SameFile(in, place))
     return "--out " + out + " is the input " + (inputIsFolder ? "folder" : "file") + " " + input + kChooseAnother;
-  if (IsClipPath(out) || inputIsFolder) return {};
+  if (IsClipPath(out) || IsPngFilePath(out) || inputIsFolder) return {};
   // Frames are written as frame_NNNN.png into the folder: an input PNG of
   // such a name there would be replaced.
   if (IsPngFrameName(in.filename().u8string()) && SameFile(in.parent_path().empty() ? "." : in.parent_path(), place))
@@ -61,11 +48,12 @@ std::string RefuseToOverwrite(const std::string& input, const std::string& out) 
 }  // namespace
 
 std::string RefuseOutput(const std::string& input, const std::string& out) {
-  const std::string extension = LowerExtension(std::filesystem::u8path(out));
-  for (const char* video : kOtherVideoExtensions)
-    if (extension == video)
-      return "--out " + out + ": kyxhost writes clips as .mov, .mp4 or .mkv, not " + extension +
-             " (a folder of PNG frames is named without an extension, or ends in /)";
+  // Any other name FFmpeg takes for a media file would be a surprising
+  // folder; a name ending in a slash has no extension and stays one.
+  const std::string extension = LowerExtension(out);
+  if (!IsClipPath(out) && !IsPngFilePath(out) && IsMediaFileName(out))
+    return "--out " + out + ": kyxhost writes clips as " + ClipExtensionNames() + ", not " + extension +
+           " (a folder of PNG frames is named without an extension, or ends in /)";
   return RefuseToOverwrite(input, out);
 }
 

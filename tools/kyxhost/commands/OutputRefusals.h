@@ -1,5 +1,6 @@
 // The --out names kyxhost refuses before anything is opened for writing:
-// one that would write over the input, and a video file it cannot make.
+// one that would write over the input, and a media file it cannot make
+// (any name FFmpeg takes for one other than a clip's or a PNG's).
 #pragma once
 
 #include <string>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tools/kyxhost/lib/PngIo.h"
+#include "tools/kyxhost/lib/Processes.h"
 
 namespace kyxhost {
 namespace {
@@ -32,8 +32,7 @@ class PngFolderSink final : public FrameSink {
 
   bool Write(Image* picture, double, std::string* error) override {
     UnpremultiplyAlpha(*picture);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.png", static_cast<int>(names_.size()));
+    const std::string name = PngFrameName(static_cast<int>(names_.size()));
     const std::string staged = (staging_ / name).u8string();
     std::string detail;
     errno = 0;
@@ -62,6 +61,7 @@ class PngFolderSink final : public FrameSink {
       std::printf("wrote %s\n", FinalPath(name).c_str());
     }
     std::fflush(stdout);
+    RemoveEarlierFrames();
     fs::remove(staging_, ec);
     finished_ = true;
     return true;
@@ -72,6 +72,25 @@ class PngFolderSink final : public FrameSink {
  private:
   std::string FinalPath(const std::string& name) const { return (fs::u8path(folder_) / name).u8string(); }
 
+  // The frames of an earlier render beyond this one's last: the folder then
+  // holds this render alone. Only files named exactly as this sink names
+  // them are touched.
+  void RemoveEarlierFrames() const {
+    std::error_code ec;
+    std::vector<std::string> removed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::u8path(folder_), ec)) {
+      const std::string name = entry.path().filename().u8string();
+      const int number = OwnFrameNumber(name);
+      if (number < static_cast<int>(names_.size()) || entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
+      if (fs::remove(entry.path(), ec)) removed.push_back(name);
+    }
+    if (removed.empty()) return;
+    std::sort(removed.begin(), removed.end());
+    std::fprintf(stderr, "kyxhost: note: removed %zu frame%s of an earlier render from %s (%s%s%s)\n", removed.size(),
+                 removed.size() == 1 ? "" : "s", folder_.c_str(), removed.front().c_str(),
+                 removed.size() == 1 ? "" : " to ", removed.size() == 1 ? "" : removed.back().c_str());
+  }
+
   std::string folder_;
   fs::path staging_;
   std::vector<fs::path> madeFolders_;
@@ -80,6 +99,24 @@ class PngFolderSink final : public FrameSink {
 };
 
 }  // namespace
+
+std::string PngFrameName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%04d.png", number);
+  return name;
+}
+
+int OwnFrameNumber(const std::string& fileName) {
+  const std::string prefix = "frame_", suffix = ".png";
+  if (fileName.size() < prefix.size() + 4 + suffix.size() || fileName.size() > prefix.size() + 9 + suffix.size() ||
+      fileName.compare(0, prefix.size(), prefix) != 0 ||
+      fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return -1;
+  const std::string digits = fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) return -1;
+  const int number = std::stoi(digits);
+  return PngFrameName(number) == fileName ? number : -1;
+}
 
 bool IsPngFrameName(const std::string& fileName) {
   std::string name = fileName;
@@ -92,7 +129,55 @@ bool IsPngFrameName(const std::string& fileName) {
                      [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error) {
+namespace {
+
+// ".kyxhost-PID-N.part": the process that gathers frames in it, and the
+// how-many-th folder of that process there.
+bool ParseStagingName(const std::string& name, long* processId) {
+  const std::string prefix = ".kyxhost-", suffix = ".part";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string::npos || dash == 0 || dash > 9 || middle[0] == '0' || dash + 1 == middle.size() ||
+      (middle[dash + 1] == '0' && dash + 2 != middle.size()))
+    return false;
+  for (std::size_t i = 0; i < middle.size(); ++i)
+    if (i != dash && !std::isdigit(static_cast<unsigned char>(middle[i]))) return false;
+  *processId = std::stol(middle.substr(0, dash));
+  return true;
+}
+
+// The staging folders of bakes killed outright: removed when their process
+// is gone and they hold nothing but frames.
+void RemoveStaleStaging(const fs::path& place, std::vector<std::string>* notes) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(place, ec)) {
+    long processId = 0;
+    const std::string name = entry.path().filename().u8string();
+    if (!ParseStagingName(name, &processId) || processId == CurrentProcessId() || entry.is_symlink(ec) ||
+        !entry.is_directory(ec) || ProcessIsRunning(processId))
+      continue;
+    std::vector<fs::path> frames;
+    bool onlyFrames = true;
+    for (const fs::directory_entry& inside : fs::directory_iterator(entry.path(), ec)) {
+      onlyFrames &= OwnFrameNumber(inside.path().filename().u8string()) >= 0 && !inside.is_symlink(ec) &&
+                    inside.is_regular_file(ec);
+      frames.push_back(inside.path());
+    }
+    if (ec || !onlyFrames) continue;
+    for (const fs::path& frame : frames) fs::remove(frame, ec);
+    if (fs::remove(entry.path(), ec) && notes)
+      notes->push_back("removed " + (place / name).u8string() + " (" + std::to_string(frames.size()) +
+                       " frames), left by a bake that was ended before it could clean up");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::string* error,
+                                             std::vector<std::string>* notes) {
   std::error_code ec;
   const fs::path place = fs::u8path(folder);
   std::vector<fs::path> madeFolders;
@@ -105,11 +190,12 @@ std::unique_ptr<FrameSink> OpenPngFolderSink(const std::string& folder, std::str
     *error = "cannot create the output directory " + folder + ": " + ec.message();
     return nullptr;
   }
+  RemoveStaleStaging(place, notes);
   // A name of its own: two renders into one folder do not share it.
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   fs::path staging;
   for (int attempt = 0; staging.empty() && attempt < 100; ++attempt) {
-    fs::path candidate = place / (".kyxhost-" + std::to_string(stamp) + "-" + std::to_string(attempt) + ".part");
+    fs::path candidate =
+        place / (".kyxhost-" + std::to_string(CurrentProcessId()) + "-" + std::to_string(attempt) + ".part");
     if (fs::create_directory(candidate, ec))
       staging = candidate;
     else if (ec)

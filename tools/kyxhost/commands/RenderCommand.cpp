@@ -111,6 +111,7 @@ int RunRenderCommand(const RenderOptions& options) {
   request.width = width;
   request.height = height;
   request.fps = fps;
+  request.frames = total >= 0 ? total : limit != INT_MAX ? limit : -1;
   std::unique_ptr<FrameSink> sink = OpenFrameSink(request, *input, &error, &notes);
   if (!sink) return Fail(2, error);
   PrintNotes(notes);

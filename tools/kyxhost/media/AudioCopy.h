@@ -1,36 +1,32 @@
-// Copies the audio stream of an input file, packet for packet, into a clip
-// being written, in step with the clip's pictures.
+// The input's audio packets copied untouched into a clip.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "tools/kyxhost/media/AvHandles.h"
+#include "tools/kyxhost/media/AudioSource.h"
+#include "tools/kyxhost/media/ClipAudio.h"
 
 namespace kyxhost {
 
-class AudioCopy {
+class AudioCopy final : public ClipAudio {
  public:
-  // Adds to `output` (before its header is written) a stream for the first
-  // audio stream of `file`. Without one nothing happens. When the container
-  // cannot carry it, *note says so and nothing is copied. False with *error
-  // set when the file cannot be read.
-  bool Open(const std::string& file, AVFormatContext* output, std::string* note, std::string* error);
-  bool Active() const { return output_ != nullptr; }
+  explicit AudioCopy(std::unique_ptr<AudioSource> source) : source_(std::move(source)) {}
+  // Adds the stream to `output`; false with *error set when it cannot.
+  bool Open(AVFormatContext* output, std::string* error);
 
-  // Writes every packet that starts before `seconds` from the start of the
-  // input's video. False with *error set when writing fails.
-  bool WriteUntil(double seconds, std::string* error);
+  bool WriteUntil(double seconds, std::string* error) override;
+  bool Finish(double seconds, std::string* error) override { return WriteUntil(seconds, error); }
+  std::string Description() const override { return "audio copied"; }
 
  private:
-  InputFormatPtr input_;
-  AVStream* from_ = nullptr;
-  AVStream* to_ = nullptr;
+  std::unique_ptr<AudioSource> source_;
   AVFormatContext* output_ = nullptr;
-  PacketPtr pending_;
-  bool havePending_ = false;
-  bool ended_ = false;
-  std::int64_t origin_ = 0;  // the video's start, in the audio's time base
+  AVStream* to_ = nullptr;
 };
+
+// Whether `output`'s muxer takes `audio` as it is beside the streams it has:
+// a header with both is written to memory and thrown away.
+bool MuxerTakesAudio(const AVFormatContext* output, const AVCodecParameters* audio, AVRational timeBase);
 
 }  // namespace kyxhost

@@ -1,8 +1,6 @@
 // Clips: pictures converted and encoded on a thread of their own, muxed with
 // the input's audio into a temporary file beside the final one, which is
 // renamed into place only when everything was written.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -16,10 +14,13 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "tools/kyxhost/lib/ClipFormats.h"
 #include "tools/kyxhost/lib/Interruptions.h"
-#include "tools/kyxhost/media/AudioCopy.h"
+#include "tools/kyxhost/lib/PartFiles.h"
+#include "tools/kyxhost/lib/Processes.h"
 #include "tools/kyxhost/media/AvHandles.h"
-#include "tools/kyxhost/media/ClipFormats.h"
+#include "tools/kyxhost/media/ClipAudio.h"
+#include "tools/kyxhost/media/ClipEncoders.h"
 #include "tools/kyxhost/media/FrameQueue.h"
 #include "tools/kyxhost/media/MediaIo.h"
 #include "tools/kyxhost/media/MediaLog.h"
@@ -72,7 +73,7 @@ class ClipSink final : public FrameSink {
     else
       std::snprintf(rate, sizeof rate, "%.6g fps", av_q2d(frameRate_));
     std::string text = path_ + " (" + codec_->name + ", " + rate;
-    if (audio_.Active()) text += ", audio copied";
+    if (audio_) text += ", " + audio_->Description();
     if (flattened_) text += ", alpha laid over black";
     if (!padded_.Empty()) text += ", padded to " + std::to_string(padded_.width) + "x" + std::to_string(padded_.height);
     return text + ")";
@@ -113,7 +114,7 @@ class ClipSink final : public FrameSink {
   ScalerPtr scaler_;
   FramePtr frame_;
   PacketPtr packet_;
-  AudioCopy audio_;
+  std::unique_ptr<ClipAudio> audio_;
   std::int64_t lastPts_ = AV_NOPTS_VALUE;
   double lastSeconds_ = 0.0;
   double shortestStep_ = HUGE_VAL;  // between the presentation times of two frames
@@ -130,17 +131,19 @@ class ClipSink final : public FrameSink {
 bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<std::string>* notes) {
   path_ = request.path;
   const ClipContainer* container = FindClipContainer(request.path);
-  if (!container) {
-    *error = "cannot write " + request.path + ": a clip ends in .mov, .mp4 or .mkv";
+  const ClipMuxer* muxing = FindClipMuxer(request.path);
+  if (!container || !muxing) {
+    *error = "cannot write " + request.path + ": a clip ends in " + ClipExtensionNames();
     return false;
   }
   codec_ = FindClipCodec(request.codec.empty() ? container->defaultCodec : request.codec);
-  if (!codec_) {
-    *error = "unknown codec \"" + request.codec + "\" (use " + kClipCodecNames + ")";
+  const ClipEncoder* encoding = codec_ ? FindClipEncoder(codec_->name) : nullptr;
+  if (!codec_ || !encoding) {
+    *error = "unknown codec \"" + request.codec + "\" (use " + ClipCodecNames() + ")";
     return false;
   }
-  const AVOutputFormat* muxer = av_guess_format(container->muxer, nullptr, nullptr);
-  const AVCodec* encoder = avcodec_find_encoder_by_name(codec_->encoder);
+  const AVOutputFormat* muxer = av_guess_format(muxing->muxer, nullptr, nullptr);
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoding->encoder);
   if (!muxer || !encoder) {
     *error = std::string("this FFmpeg cannot write ") + codec_->name + " in a " + container->extension + " file";
     return false;
@@ -151,8 +154,19 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
   }
   if (!codec_->alpha && request.inputHasAlpha && !request.flatten) {
     *error = std::string(codec_->name) +
-             " cannot carry alpha and the input has it: use --codec hap_alpha or prores_4444 in a .mov, or add "
+             " cannot carry alpha and the input has it: use --codec " + ClipCodecNames(true) + " in a .mov, or add "
              "--flatten to lay the picture over black";
+    return false;
+  }
+  std::filesystem::path finalPath = std::filesystem::u8path(request.path);
+  std::filesystem::path folder = finalPath.parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    *error = "the output folder " + folder.u8string() + " does not exist";
+    return false;
+  }
+  if (std::filesystem::is_directory(finalPath, ec)) {
+    *error = "--out " + request.path + " is a folder: name a new file, or remove the folder first";
     return false;
   }
   // Without alpha the encoder gets the premultiplied colour: whatever the
@@ -176,15 +190,10 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
                        std::to_string(codedWidth) + "x" + std::to_string(codedHeight) + " with " +
                        (codec_->alpha ? "transparency" : "black") + " at the right and bottom");
   }
-  std::filesystem::path finalPath(request.path);
-  std::filesystem::path folder = finalPath.parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    *error = "the output folder " + folder.string() + " does not exist";
-    return false;
-  }
+  for (const std::string& stale : RemoveStalePartFiles(folder.u8string()))
+    if (notes) notes->push_back("removed " + stale + ", left by a bake that was ended before it could clean up");
   temporary_ = (folder.empty() ? std::filesystem::path(".") : folder) /
-               ("." + finalPath.filename().string() + ".kyxhost-" + std::to_string(getpid()) + ".part");
+               std::filesystem::u8path(PartFileName(finalPath.filename().u8string(), CurrentProcessId()));
 
   AVFormatContext* raw = nullptr;
   int code = avformat_alloc_output_context2(&raw, muxer, nullptr, temporary_.string().c_str());
@@ -204,22 +213,20 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
   frameRate_ = {request.frameRate.num, request.frameRate.den};
   encoder_->width = codedWidth;
   encoder_->height = codedHeight;
-  encoder_->pix_fmt = codec_->pixels;
+  encoder_->pix_fmt = encoding->pixels;
   encoder_->time_base = {request.timeBase.num, request.timeBase.den};
   encoder_->framerate = frameRate_;
   encoder_->sample_aspect_ratio = {1, 1};
   encoder_->thread_count = 0;
-  if (codec_->pixels != AV_PIX_FMT_RGBA) {
-    encoder_->colorspace = AVCOL_SPC_BT709;
-    encoder_->color_primaries = AVCOL_PRI_BT709;
-    encoder_->color_trc = AVCOL_TRC_BT709;
-    encoder_->color_range = AVCOL_RANGE_MPEG;
-  }
+  // Tagged with what the pictures are: editors that find no tags guess, and
+  // may shift the colours.
+  encoder_->colorspace = AVCOL_SPC_BT709;
+  encoder_->color_primaries = AVCOL_PRI_BT709;
+  encoder_->color_trc = AVCOL_TRC_BT709;
+  encoder_->color_range = encoding->range;
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  if (encoder->id == AV_CODEC_ID_HAP) av_dict_set(&options, "format", "hap_alpha", 0);
-  if (encoder->id == AV_CODEC_ID_PRORES) av_dict_set(&options, "profile", "4444", 0);
-  if (encoder->id == AV_CODEC_ID_H264) av_dict_set(&options, "crf", "18", 0);
+  av_dict_parse_string(&options, encoding->options, "=", ":", 0);
   code = avcodec_open2(encoder_.get(), encoder, &options);
   av_dict_free(&options);
   if (code < 0) {
@@ -235,9 +242,19 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
   stream_->avg_frame_rate = frameRate_;
   stream_->r_frame_rate = frameRate_;
 
-  std::string note;
-  if (!audio_.Open(request.audioFile, output_.get(), &note, error)) return false;
-  if (!note.empty()) std::fprintf(stderr, "kyxhost: %s\n", note.c_str());
+  std::vector<std::string> audioNotes;
+  std::string audioError;
+  audio_ = OpenClipAudio(request.audioFile, *muxing, output_.get(), &audioNotes, &audioError);
+  if (!audioError.empty()) {
+    *error = audioError;
+    return false;
+  }
+  for (const std::string& note : audioNotes) {
+    if (notes)
+      notes->push_back(note);
+    else
+      std::fprintf(stderr, "kyxhost: note: %s\n", note.c_str());
+  }
 
   RemoveOnForcedExit(temporary_.string());
   if ((code = avio_open(&output_->pb, temporary_.string().c_str(), AVIO_FLAG_WRITE)) < 0) {
@@ -246,27 +263,32 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
     temporary_.clear();  // nothing was made
     return false;
   }
-  if ((code = avformat_write_header(output_.get(), nullptr)) < 0) {
+  AVDictionary* muxerOptions = nullptr;
+  av_dict_parse_string(&muxerOptions, muxing->options, "=", ":", 0);
+  code = avformat_write_header(output_.get(), &muxerOptions);
+  av_dict_free(&muxerOptions);
+  if (code < 0) {
     *error = CannotWrite(code);
     return false;
   }
 
-  frame_->format = codec_->pixels;
+  frame_->format = encoding->pixels;
   frame_->width = codedWidth;
   frame_->height = codedHeight;
-  scaler_.reset(sws_getContext(codedWidth, codedHeight, AV_PIX_FMT_RGBA, codedWidth, codedHeight, codec_->pixels,
+  scaler_.reset(sws_getContext(codedWidth, codedHeight, AV_PIX_FMT_RGBA, codedWidth, codedHeight, encoding->pixels,
                                SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!scaler_ || av_frame_get_buffer(frame_.get(), 0) < 0) {
     *error = "cannot convert pictures for " + std::string(codec_->name);
     return false;
   }
-  if (codec_->pixels != AV_PIX_FMT_RGBA) {
+  if (encoding->pixels != AV_PIX_FMT_RGBA) {
     int* inverse;
     int* table;
     int srcRange, dstRange, brightness, contrast, saturation;
     if (sws_getColorspaceDetails(scaler_.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
                                  &saturation) >= 0)
-      sws_setColorspaceDetails(scaler_.get(), inverse, 1, sws_getCoefficients(AVCOL_SPC_BT709), 0, brightness,
+      sws_setColorspaceDetails(scaler_.get(), inverse, 1, sws_getCoefficients(AVCOL_SPC_BT709),
+                               encoding->range == AVCOL_RANGE_JPEG, brightness,
                                contrast, saturation);
   }
   thread_ = std::thread([this] { Encode(); });
@@ -315,7 +337,7 @@ bool ClipSink::EncodePicture(Image& picture, double fromStart) {
   lastSeconds_ = fromStart;
   if (!Drain(frame_.get())) return false;
   std::string error;
-  if (!audio_.WriteUntil(fromStart, &error)) {
+  if (audio_ && !audio_->WriteUntil(fromStart, &error)) {
     Fail("cannot write " + path_ + ": " + error);
     return false;
   }
@@ -361,7 +383,7 @@ bool ClipSink::Finish(std::string* error) {
     std::string audioError;
     double end = lastSeconds_ + 1.0 / av_q2d(frameRate_);
     int code;
-    if (!audio_.WriteUntil(end, &audioError))
+    if (audio_ && !audio_->Finish(end, &audioError))
       Fail("cannot write " + path_ + ": " + audioError);
     else if ((code = av_write_trailer(output_.get())) < 0)
       Fail(CannotWrite(code));

@@ -12,9 +12,6 @@
 
 namespace kyxhost {
 
-// The codecs a clip can be written in, by their --codec names.
-constexpr const char* kClipCodecNames = "hap_alpha, prores_4444 or h264";
-
 struct ClipRequest {
   std::string path;      // FILE.mov, .mp4 or .mkv
   std::string codec;     // empty: the container's default
@@ -42,6 +39,11 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string& device, std::str
 // alpha for an opaque input or --flatten has nothing to do.
 std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error,
                                         std::vector<std::string>* notes = nullptr);
+
+// Whether FFmpeg takes `path`'s extension for a media file: one a muxer
+// writes, or one a demuxer reads for a format that a muxer also writes (.mj2
+// is read as a .mov). Names ending in a slash have no extension.
+bool IsMediaFileName(const std::string& path);
 
 // What `kyxhost --help` says of video: empty where it is built.
 const char* VideoSupportNote();

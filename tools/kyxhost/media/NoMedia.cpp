@@ -1,6 +1,8 @@
 // Stand-ins for builds without FFmpeg's libraries.
 #include "tools/kyxhost/media/MediaIo.h"
 
+#include "tools/kyxhost/lib/ClipFormats.h"
+
 namespace kyxhost {
 namespace {
 
@@ -21,6 +23,17 @@ std::unique_ptr<InputSource> OpenCameraInput(const std::string&, std::string* er
 std::unique_ptr<FrameSink> OpenClipSink(const ClipRequest& request, std::string* error, std::vector<std::string>*) {
   *error = "cannot write " + request.path + ": " + kNoVideo;
   return nullptr;
+}
+
+// Without FFmpeg to ask, the video file names people use most.
+bool IsMediaFileName(const std::string& path) {
+  static const char* const kVideo[] = {".avi", ".webm", ".flv", ".f4v", ".wmv", ".asf", ".m4v", ".mpg", ".mpeg",
+                                       ".m2v", ".vob", ".ts",  ".mts", ".m2ts", ".3gp", ".3g2", ".ogv", ".mxf",
+                                       ".gif", ".y4m", ".nut", ".mj2", ".mov", ".mp4", ".mkv"};
+  const std::string extension = LowerExtension(path);
+  for (const char* video : kVideo)
+    if (extension == video) return true;
+  return false;
 }
 
 const char* VideoSupportNote() {
