@@ -116,6 +116,35 @@ TEST_F(InputJudgementTest, ACutShortFileWarnsOnlyPastThreeFramesOrTwoPercent) {
   }
 }
 
+TEST_F(InputJudgementTest, AFolderOfFramesBakesIntoAClipAtThirtyUnlessToldOtherwise) {
+  fs::create_directories(directory_ / "seq");
+  Image picture(16, 8);
+  std::string error;
+  for (int i = 1; i <= 12; ++i) {
+    for (std::size_t p = 0; p < picture.rgba.size(); p += 4) picture.rgba[p] = static_cast<std::uint8_t>(20 * i), picture.rgba[p + 3] = 255;
+    ASSERT_TRUE(kyxhost::WritePng(Path("seq/f" + std::to_string(i) + ".png"), picture, &error)) << error;
+  }
+  struct Case {
+    const char* arguments;
+    AVRational rate;
+  };
+  const Case cases[] = {{"", {30, 1}}, {"--fps 12", {12, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    fs::remove(directory_ / "out" / "seq.mov");
+    ProcessResult run = Kyxhost("render " + kFixture + " --input " + Quoted("seq") + " " + c.arguments +
+                                " --codec prores_4444 --out " + Quoted("out/seq.mov"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ClipFacts facts;
+    ASSERT_TRUE(kyxhost_test::ReadClip(Path("out/seq.mov"), &facts, &error)) << error;
+    EXPECT_EQ(av_cmp_q(facts.frameRate, c.rate), 0) << facts.frameRate.num << "/" << facts.frameRate.den;
+    ASSERT_EQ(facts.pictures.size(), 12u);  // every frame, in natural order
+    for (int f = 0; f < 12; ++f) EXPECT_EQ(facts.pictures[f].Pixel(3, 3)[0], 20 * (f + 1)) << f;
+    ASSERT_FALSE(facts.seconds.empty());
+    EXPECT_NEAR(facts.seconds.back(), 11.0 * c.rate.den / c.rate.num, 1e-3);
+  }
+}
+
 // A PNG written by libpng itself, rows top-down as stored.
 struct RawPng {
   int width = 0, height = 0;

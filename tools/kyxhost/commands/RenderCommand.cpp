@@ -41,8 +41,10 @@ constexpr double kSequenceFps = 30.0;
 constexpr int kOpaqueJudgedFrames = 10;
 
 std::string SequenceRateNote(const std::string& folder, int frames) {
-  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder +
-         " play at 30 fps (--fps sets another rate)";
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%g", kSequenceFps);
+  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder + " play at " +
+         rate + " fps (--fps sets another rate)";
 }
 
 // A --size of another shape than the picture's stretches it; a size within
