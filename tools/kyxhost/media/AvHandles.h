@@ -40,11 +40,4 @@ inline std::string AvErrorText(int code) {
   return text;
 }
 
-// The matrix and range FFmpeg's scaler should use for a YUV picture whose
-// colour space may be unspecified: BT.709 from 720 lines up, else BT.601.
-inline const int* YuvCoefficients(AVColorSpace space, int height) {
-  if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RGB) space = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
-  return sws_getCoefficients(space);
-}
-
 }  // namespace kyxhost

@@ -10,7 +10,8 @@ extern "C" {
 namespace kyxhost {
 namespace {
 
-// The scale filter's name of the YUV matrix YuvCoefficients picks.
+// The scale filter's name of the matrix for a YUV picture whose colour space
+// may be unspecified: BT.709 from 720 lines up, else BT.601.
 const char* MatrixName(AVColorSpace space, int height) {
   if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RGB) space = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
   switch (space) {
