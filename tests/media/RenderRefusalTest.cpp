@@ -161,7 +161,13 @@ TEST_F(RenderRefusalTest, UsageErrorsWithoutACommandExitTwo) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
   }
-  EXPECT_EQ(Kyxhost("--help").exitCode, 0);
+  // Every command's help is made from the same tables as the commands.
+  for (const char* help : {"--help", "render --help", "bench --help", "info --help", "live --help"}) {
+    SCOPED_TRACE(help);
+    EXPECT_EQ(Kyxhost(help).exitCode, 0);
+  }
+  EXPECT_NE(Kyxhost("render --help").out.find("by default hap_alpha for .mov, h264 for .mp4 or prores_4444 for .mkv"),
+            std::string::npos);
 }
 
 TEST_F(RenderRefusalTest, OtherNamesAreFoldersOfFrames) {

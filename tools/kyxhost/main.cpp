@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "tools/kyxhost/commands/BenchCommand.h"
+#include "tools/kyxhost/commands/ClipBench.h"
 #include "tools/kyxhost/commands/InfoCommand.h"
 #include "tools/kyxhost/commands/RenderCommand.h"
+#include "tools/kyxhost/lib/ClipFormats.h"
 #include "tools/kyxhost/lib/CommandLine.h"
 #include "tools/kyxhost/lib/Interruptions.h"
 #include "tools/kyxhost/live/LiveCommand.h"
@@ -128,9 +130,9 @@ int main(int nativeArgc, char** nativeArgv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   renderCommand->add_option("--out", render.out, "A clip FILE.mov, .mp4 or .mkv, one frame FILE.png, or a directory of PNG frames")
       ->capture_default_str();
-  renderCommand->add_option("--codec", render.codec,
-                            "Clip codec: hap_alpha (default for .mov), prores_4444 (default for .mkv) or h264 "
-                            "(default for .mp4, no alpha)");
+  const std::string codecHelp = "Clip codec: " + kyxhost::ClipCodecNames() + " (with alpha: " +
+                                kyxhost::ClipCodecNames(true) + "); by default " + kyxhost::ClipDefaultCodecs();
+  renderCommand->add_option("--codec", render.codec, codecHelp);
   renderCommand->add_flag("--flatten", render.flatten,
                           "Allow a codec without alpha: lay a transparent picture over black");
   renderCommand->add_option("--time-start", render.timeStart, "Host time of the first frame, seconds")
@@ -153,7 +155,9 @@ int main(int nativeArgc, char** nativeArgv) {
   CLI::Option* benchSizeOption = benchCommand->add_option("--size", benchSize, "Output size WxH")->check(SizeValidator);
   CLI::Option* benchInput = benchCommand->add_option(
       "--input", bench.input, "A video: time decoding, effect and encoding against the effect alone");
-  benchCommand->add_option("--codec", bench.codec, "Clip codec of the --input run (default hap_alpha)")
+  benchCommand->add_option("--codec", bench.codec,
+                           "Clip codec of the --input run, into a .mov (default " +
+                               kyxhost::ClipBenchCodec("") + ")")
       ->needs(benchInput);
   benchCommand->add_option("--frames", bench.frames, "Timed frames")->capture_default_str();
   benchCommand->add_option("--warmup", bench.warmup, "Untimed frames first")->capture_default_str();

@@ -19,6 +19,7 @@
 #include "tools/kyxhost/commands/ParameterArguments.h"
 #include "tools/kyxhost/commands/PluginLogOutput.h"
 #include "tools/kyxhost/commands/StandardOutput.h"
+#include "tools/kyxhost/lib/ClipFormats.h"
 #include "tools/kyxhost/lib/HostFramebuffer.h"
 #include "tools/kyxhost/lib/InputTexture.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
@@ -27,6 +28,9 @@
 
 namespace kyxhost {
 namespace {
+
+// The whole path's clip; its container's default codec unless --codec says.
+constexpr const char* kScratchName = "kyxhost-bench.mov";
 
 using Clock = std::chrono::steady_clock;
 
@@ -105,6 +109,10 @@ struct Run {
 };
 
 }  // namespace
+
+std::string ClipBenchCodec(const std::string& chosen) {
+  return chosen.empty() ? FindClipContainer(kScratchName)->defaultCodec : chosen;
+}
 
 int RunClipBench(const BenchOptions& options) {
   std::string error;
@@ -188,7 +196,8 @@ int RunClipBench(const BenchOptions& options) {
   // threads are let finish what they have started; that processor time is
   // counted to the whole path, and none of it runs into the effect's rounds.
   ScratchFile scratch{std::filesystem::temp_directory_path() /
-                      ("kyxhost-bench-" + std::to_string(Clock::now().time_since_epoch().count()) + ".mov")};
+                      ("kyxhost-bench-" + std::to_string(Clock::now().time_since_epoch().count()) +
+                       LowerExtension(kScratchName))};
   OutputRequest request;
   request.path = scratch.path.string();
   request.codec = options.codec;
@@ -295,7 +304,7 @@ int RunClipBench(const BenchOptions& options) {
   std::printf("frames %zu\n", clipAll.ms.size());
   std::printf("warmup %d\n", options.warmup);
   std::printf("rounds %zu\n", clipRounds.size());
-  std::printf("codec %s\n", options.codec.empty() ? "hap_alpha" : options.codec.c_str());
+  std::printf("codec %s\n", ClipBenchCodec(options.codec).c_str());
   PrintMeanAndMedian("effect_ms", effectAll.ms);
   PrintMeanAndMedian("clip_ms", clipAll.ms);
   std::printf("clip_finish_ms %.3f\n", finishMs);

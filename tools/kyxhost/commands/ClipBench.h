@@ -4,11 +4,16 @@
 // read-back and encoding into a clip that is thrown away afterwards.
 #pragma once
 
+#include <string>
+
 #include "tools/kyxhost/commands/BenchCommand.h"
 
 namespace kyxhost {
 
 // Exit codes as RunBenchCommand's.
 int RunClipBench(const BenchOptions& options);
+
+// The codec of the whole path's clip: `chosen`, or the default of its container.
+std::string ClipBenchCodec(const std::string& chosen);
 
 }  // namespace kyxhost

@@ -63,6 +63,12 @@ std::string ClipExtensionNames() {
       [](const ClipContainer& container) { return container.extension; });
 }
 
+std::string ClipDefaultCodecs() {
+  return Listed(
+      kContainers, [](const ClipContainer&) { return true; },
+      [](const ClipContainer& container) { return std::string(container.defaultCodec) + " for " + container.extension; });
+}
+
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::u8path(path).extension().u8string();
   std::transform(extension.begin(), extension.end(), extension.begin(),

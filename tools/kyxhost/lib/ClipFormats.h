@@ -29,6 +29,8 @@ bool IsClipPath(const std::string& path);
 // prores_4444" of those with alpha), ".mov, .mp4 or .mkv".
 std::string ClipCodecNames(bool withAlphaOnly = false);
 std::string ClipExtensionNames();
+// For help texts: "hap_alpha for .mov, h264 for .mp4 or prores_4444 for .mkv".
+std::string ClipDefaultCodecs();
 
 // The extension of `path`, lower case, with its dot; empty without one.
 std::string LowerExtension(const std::string& path);
