@@ -1,8 +1,11 @@
 #include "framework/FXBase.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/ShaderAssembly.h"
+#include "debris/DebrisMaterials.h"
 #include "instrumentation/PassDetail.h"
 #include "instrumentation/PassTimer.h"
 
@@ -10,6 +13,17 @@ namespace kyx {
 
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
+
+namespace {
+
+// "None" turns debris off and "Auto" is the effect's own row; the materials follow in table order.
+std::vector<std::string> MaterialLabels() {
+  std::vector<std::string> labels = {"None", "Auto"};
+  for (const DebrisMaterialEntry& entry : kDebrisMaterialTable) labels.emplace_back(entry.label);
+  return labels;
+}
+
+}  // namespace
 
 FXBase::FXBase() = default;
 
@@ -38,10 +52,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
   AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Ground", 1.0f, {0.0f, 1.0f}));
-  AddParam(ParamOption::Create("Material",
-                               {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
-                                "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
-                               0));
+  AddParam(ParamOption::Create("Material", MaterialLabels(), 0));
   AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
   AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, maskKind == 2 ? 0 : 1));
@@ -55,7 +66,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
     param->SetDisplayName(std::move(display));
   }
 
-  features_.autoMaterial = std::clamp(autoMaterial, 0, 9);
+  features_.autoMaterial = BoundAutoMaterial(autoMaterial);
   features_.motion = motionGroup;
   features_.reveal = motionGroup;
   features_.genericInertia = WantsGenericInertia(shaderText);

@@ -102,8 +102,7 @@ TEST_P(DebrisCompositeShapes, SameAsTheGeneralProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Materials, DebrisCompositeShapes,
-                         ::testing::Values(kFragment, kSolid, kLeafPaper, kWater, kViscous, kGasFire, kLight, kSparks,
-                                           kSandDust, kDigital),
+                         ::testing::Range(0, kyx::kDebrisMaterialCount),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            std::string name;
                            for (const char* c = RowName(info.param); *c; ++c)

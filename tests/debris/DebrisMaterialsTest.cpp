@@ -9,7 +9,6 @@
 namespace {
 
 using kyx::DebrisMaterial;
-using kyx::kDebrisMaterials;
 
 // Every field is 32 bits and they sit in the documented order, so the record
 // can be walked field by field like the uniform list.
@@ -51,7 +50,7 @@ TEST(DebrisMaterials, TableHoldsTheDocumentedValues) {
       {"Digital mQuant", 9, &DebrisMaterial::mQuant, 1.0f},
       {"Digital mLife", 9, &DebrisMaterial::mLife, 1.2f},
   };
-  for (const FieldCase& c : cases) EXPECT_EQ(kDebrisMaterials[c.row].*c.field, c.expected) << c.label;
+  for (const FieldCase& c : cases) EXPECT_EQ(kyx::DebrisMaterialRow(c.row).*c.field, c.expected) << c.label;
 }
 
 // The whole table, field by field in record order, one column per row
@@ -89,7 +88,7 @@ TEST(DebrisMaterials, EveryValueOfTheTable) {
   static_assert(sizeof table / sizeof table[0] == 23, "one line per field");
   for (int field = 0; field < 23; ++field) {
     for (int row = 0; row < 10; ++row) {
-      const char* record = reinterpret_cast<const char*>(&kDebrisMaterials[row]) + field * 4;
+      const char* record = reinterpret_cast<const char*>(&kyx::DebrisMaterialRow(row)) + field * 4;
       float actual = 0.0f;
       if (field == 18) {
         std::int32_t shape = 0;
@@ -107,9 +106,9 @@ TEST(DebrisMaterials, ShapesAndTheOnlyDrippingAndNonCollidingRows) {
   const int shapes[10] = {0, 1, 2, 3, 3, 4, 5, 6, 7, 8};
   for (int row = 0; row < 10; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(kDebrisMaterials[row].mShape, shapes[row]);
-    EXPECT_EQ(kDebrisMaterials[row].mDrip > 0, row == 3 || row == 4);
-    EXPECT_EQ(kDebrisMaterials[row].collideScale, row == 6 ? 0.0f : 1.0f);
+    EXPECT_EQ(kyx::DebrisMaterialRow(row).mShape, shapes[row]);
+    EXPECT_EQ(kyx::DebrisMaterialRow(row).mDrip > 0, row == 3 || row == 4);
+    EXPECT_EQ(kyx::DebrisMaterialRow(row).collideScale, row == 6 ? 0.0f : 1.0f);
   }
 }
 

@@ -103,7 +103,6 @@ void ComparePixel(int x, int y, const Rgba& g, const kyxmodel::Vec4& e, int* mis
 using DebrisRenderModel = DebrisGlTest;
 
 TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryShape) {
-  const Row rows[] = {kFragment, kSolid, kLeafPaper, kWater, kGasFire, kLight, kSparks, kSandDust, kDigital};
   const Picture fxPicture = EffectOutput();
   const Picture atlasPicture = Atlas();
   const DebrisState state = Pieces();
@@ -115,7 +114,8 @@ TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryShape) {
 
   rig().UseFloatPictures();
   rig().SetEffectOutput(fxPicture);
-  for (Row row : rows) {
+  for (int shape = 0; shape < kyx::kDebrisShapes; ++shape) {
+    const Row row = FirstRowOfShape(shape);
     SCOPED_TRACE(RowName(row));
     const kyx::DebrisMaterial& m = Material(row);
     rig().SetMaterial(m);

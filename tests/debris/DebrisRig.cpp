@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "debris/DebrisFrameBlock.h"
+#include "debris/DebrisPrograms.h"
+
 namespace kyxtest {
 
 Picture Picture::Filled(int w, int h, Rgba value) {
@@ -36,6 +39,15 @@ void UnbindUnits(int count) {
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   glActiveTexture(GL_TEXTURE0);
+}
+
+// Links a debris program and points its DebrisFrame block at the binding the rig fills.
+GlProgram LinkDebrisProgram(const char* file, std::string* log, const std::string& defines) {
+  GlProgram program = LinkPassProgram(file, log, defines.c_str());
+  if (!program.get()) return program;
+  const GLuint block = glGetUniformBlockIndex(program.get(), kyx::kDebrisFrameBlockName);
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(program.get(), block, kyx::kDebrisFrameBinding);
+  return program;
 }
 
 std::vector<unsigned char> ToBytes(const Picture& p) {
@@ -76,10 +88,16 @@ void UploadField(RenderTarget& target, const Picture& field) {
 }  // namespace
 
 bool DebrisRig::Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight, std::string* error) {
-  simulation_ = LinkPassProgram("debris_simulation.glsl", error);
+  simulation_ = LinkDebrisProgram("debris_simulation.glsl", error, kyx::DebrisProgramDefines());
   if (!simulation_.get()) return false;
-  atlas_ = LinkPassProgram("debris_atlas.glsl", error);
+  atlas_ = LinkDebrisProgram("debris_atlas.glsl", error, kyx::DebrisProgramDefines());
   if (!atlas_.get()) return false;
+  GLuint block = 0;
+  glGenBuffers(1, &block);
+  block_ = GlBuffer(block);
+  glBindBuffer(GL_UNIFORM_BUFFER, block);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(kyx::DebrisFrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
   // Two triangles over the viewport, positions as vec4 and uv 0..1.
   const float quad[] = {
@@ -161,30 +179,16 @@ void DebrisRig::RunStage(int stage, unsigned frame, const FrameInputs& in) {
   BindTexture(p, "fieldTex", 5, mask_.texture.get());
   BindTexture(p, "motionTex", 6, in.useMotion ? motion_.texture.get() : mask_.texture.get());
   BindTexture(p, "s3Tex", 7, state_[index_][3].texture.get());
-  SetFloat(p, "useMotion", in.useMotion ? 1.0f : 0.0f);
-  SetFloat(p, "dt", in.dt);
-  SetFloat(p, "amount", in.amount);
-  SetFloat(p, "inertia", in.inertia);
-  SetFloat(p, "seed", static_cast<float>(frame % 9973u) * 0.61803f + 1.0f);
   SetFloat(p, "stage", static_cast<float>(stage));
-  SetFloat(p, "aspect", aspect());
-  const kyx::DebrisMaterial& m = material_;
-  SetFloat(p, "mG", m.mG);
-  SetFloat(p, "mTau", m.mTau);
-  SetFloat(p, "mInherit", m.mInherit);
-  SetFloat(p, "mPop", m.mPop);
-  SetFloat(p, "mSpin", m.mSpin);
-  SetFloat(p, "mLife", m.mLife);
-  SetFloat(p, "mSizeMin", m.mSizeMin);
-  SetFloat(p, "mSizeMax", m.mSizeMax);
-  SetFloat(p, "mSpawn", m.mSpawn);
-  SetFloat(p, "mDrip", m.mDrip);
-  SetFloat(p, "mTurb", m.mTurb);
-  SetFloat(p, "mSizeBy", m.mSizeBy);
-  SetFloat(p, "mRest", m.mRest);
-  SetFloat(p, "mFric", m.mFric);
-  SetFloat(p, "mCollide", in.collide * m.collideScale);
-  SetFloat(p, "mFloor", in.ground);
+  kyx::DebrisFrameBlock block = FrameBlock();
+  block.useMotion = in.useMotion ? 1.0f : 0.0f;
+  block.dt = in.dt;
+  block.amount = in.amount;
+  block.inertia = in.inertia;
+  block.seed = static_cast<float>(frame % 9973u) * 0.61803f + 1.0f;
+  block.mCollide = in.collide * material_.collideScale;
+  block.mFloor = in.ground;
+  UploadBlock(block);
   DrawQuad();
   UnbindUnits(8);
   glUseProgram(0);
@@ -201,7 +205,7 @@ void DebrisRig::CaptureAtlas() {
   BindTexture(p, "prevAtlas", 1, atlasCopies_[index_].texture.get());
   BindTexture(p, "s0Tex", 2, state_[next][0].texture.get());
   BindTexture(p, "s2Tex", 3, state_[next][2].texture.get());
-  SetFloat(p, "aspect", aspect());
+  UploadBlock(FrameBlock());
   DrawQuad();
   UnbindUnits(4);
   glUseProgram(0);
@@ -220,16 +224,14 @@ void DebrisRig::RunStageOnly(int stage, const FrameInputs& inputs) { RunStage(st
 GlProgram* DebrisRig::CompositeProgram(Composite composite) {
   std::string log;
   if (composite == Composite::kGeneral) {
-    if (!generalRender_.get()) generalRender_ = LinkPassProgram("debris_render_general.glsl", &log);
+    if (!generalRender_.get())
+      generalRender_ = LinkDebrisProgram("debris_render_general.glsl", &log, kyx::DebrisProgramDefines());
     EXPECT_TRUE(generalRender_.get()) << log;
     return &generalRender_;
   }
   const int shape = material_.mShape;
   GlProgram& program = renders_[shape];
-  if (!program.get()) {
-    const std::string define = "#define FX_DEBRIS_SHAPE " + std::to_string(shape) + "\n";
-    program = LinkPassProgram("debris_render.glsl", &log, define.c_str());
-  }
+  if (!program.get()) program = LinkDebrisProgram("debris_render.glsl", &log, kyx::DebrisCompositeDefines(shape));
   EXPECT_TRUE(program.get()) << log;
   return &program;
 }
@@ -240,7 +242,7 @@ void DebrisRig::SetReachList(const Picture& tiles) {
 
 Picture DebrisRig::ListReach(int width, int height, float lastDt) {
   std::string log;
-  if (!reachList_.get()) reachList_ = LinkPassProgram("debris_reach.glsl", &log);
+  if (!reachList_.get()) reachList_ = LinkDebrisProgram("debris_reach.glsl", &log, kyx::DebrisProgramDefines());
   EXPECT_TRUE(reachList_.get()) << log;
   const int tile = kyx::kDebrisReachTile;
   RenderTarget out;
@@ -253,12 +255,11 @@ Picture DebrisRig::ListReach(int width, int height, float lastDt) {
     const char* names[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
     BindTexture(p, names[plane], plane, state_[index_][plane].texture.get());
   }
-  SetFloat(p, "lastDt", lastDt);
-  SetFloat(p, "aspect", aspect());
-  SetFloat(p, "mStretch", material_.mStretch);
-  SetFloat(p, "mExpand", material_.mExpand);
-  SetFloat(p, "mFlutA", material_.mFlutA);
-  glUniform2f(glGetUniformLocation(p, "viewSize"), static_cast<float>(width), static_cast<float>(height));
+  kyx::DebrisFrameBlock block = FrameBlock();
+  block.dt = lastDt;
+  block.viewSize[0] = static_cast<float>(width);
+  block.viewSize[1] = static_cast<float>(height);
+  UploadBlock(block);
   DrawQuad();
   UnbindUnits(4);
   glUseProgram(0);
@@ -279,28 +280,34 @@ Picture DebrisRig::Render(int width, int height, float lastDt, Composite composi
     const char* names[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
     BindTexture(p, names[plane], 2 + plane, state_[index_][plane].texture.get());
   }
-  const kyx::DebrisMaterial& m = material_;
-  SetFloat(p, "lastDt", lastDt);
-  SetFloat(p, "aspect", aspect());
-  SetFloat(p, "ptime", static_cast<float>(frame_) * lastDt);
-  SetFloat(p, "mLife", m.mLife);
-  SetFloat(p, "mStretch", m.mStretch);
-  SetFloat(p, "mExpand", m.mExpand);
-  SetFloat(p, "mTwinkle", m.mTwinkle);
-  SetFloat(p, "mAdditive", m.mAdditive);
-  SetFloat(p, "mQuant", m.mQuant);
-  SetFloat(p, "mFlutA", m.mFlutA);
-  SetFloat(p, "mFlutW", m.mFlutW);
-  SetInt(p, "mShape", m.mShape);
   const bool listed = reach_.texture.get() != 0;
   BindTexture(p, "reachTex", 6, reach_.texture.get());
-  SetFloat(p, "useReach", listed ? 1.0f : 0.0f);
-  glUniform2f(glGetUniformLocation(p, "viewSize"), static_cast<float>(width), static_cast<float>(height));
+  kyx::DebrisFrameBlock block = FrameBlock();
+  block.dt = lastDt;
+  block.ptime = static_cast<float>(frame_) * lastDt;
+  block.useReach = listed ? 1.0f : 0.0f;
+  block.viewSize[0] = static_cast<float>(width);
+  block.viewSize[1] = static_cast<float>(height);
+  UploadBlock(block);
   DrawQuad();
   UnbindUnits(7);
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return ReadPicture(out);
+}
+
+kyx::DebrisFrameBlock DebrisRig::FrameBlock() const {
+  kyx::DebrisFrameBlock block{};
+  block.material = material_;
+  block.aspect = aspect();
+  return block;
+}
+
+void DebrisRig::UploadBlock(const kyx::DebrisFrameBlock& block) const {
+  glBindBuffer(GL_UNIFORM_BUFFER, block_.get());
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kyx::kDebrisFrameBinding, block_.get());
 }
 
 DebrisState DebrisRig::ReadCopies(int copy) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GlObjects.h"
+#include "debris/DebrisFrameBlock.h"
 #include "debris/DebrisMaterials.h"
 #include "debris/DebrisState.h"
 
@@ -115,6 +116,9 @@ class DebrisRig {
   void CaptureAtlas();
   void DrawQuad() const;
   DebrisState ReadCopies(int copy) const;
+  // The block with the material and the aspect; each pass adds its frame values.
+  kyx::DebrisFrameBlock FrameBlock() const;
+  void UploadBlock(const kyx::DebrisFrameBlock& block) const;
 
   GlProgram simulation_;
   GlProgram atlas_;
@@ -124,6 +128,7 @@ class DebrisRig {
   GlProgram generalRender_;
   GlProgram reachList_;
   RenderTarget reach_;
+  GlBuffer block_;
   GlVertexArray quadArray_;
   GlBuffer quadBuffer_;
   RenderTarget fx_, mask_, phys_, motion_;
@@ -132,7 +137,7 @@ class DebrisRig {
   GLenum pictureFormat_ = GL_RGBA8;
   int index_ = 0;
   unsigned frame_ = 0;
-  kyx::DebrisMaterial material_ = kyx::kDebrisMaterials[0];
+  kyx::DebrisMaterial material_ = kyx::DebrisMaterialRow(0);
 };
 
 }  // namespace kyxtest

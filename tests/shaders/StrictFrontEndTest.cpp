@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "debris/DebrisPrograms.h"
 #include "debris/DebrisStage.h"
 #include "effects/kyxmatte/KyxMatteEffect.h"
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
@@ -130,13 +131,13 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
        kyx::WithMatteSampling(std::string(kyx::kStabSameSizeDefine) + "#define FX_MATTE\n")},
       {"reveal_history", "reveal_history.glsl", ""},
       {"blit", "blit_fragment.glsl", ""},
-      {"debris_simulation", debris.simulationFile, ""},
-      {"debris_atlas", debris.atlasFile, ""},
-      {"debris_reach", debris.reachFile, ""},
+      {"debris_simulation", debris.simulationFile, kyx::DebrisProgramDefines()},
+      {"debris_atlas", debris.atlasFile, kyx::DebrisProgramDefines()},
+      {"debris_reach", debris.reachFile, kyx::DebrisProgramDefines()},
   };
   for (int shape = 0; shape < kyx::kDebrisShapes; ++shape)
     programs.push_back(
-        {"debris_render_shape" + std::to_string(shape), debris.renderFile, kyx::kDebrisShapeDefines[shape]});
+        {"debris_render_shape" + std::to_string(shape), debris.renderFile, kyx::DebrisCompositeDefines(shape)});
   AddMattePrograms(&programs);
   return programs;
 }
