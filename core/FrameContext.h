@@ -61,6 +61,9 @@ struct FrameContext {
   float scale = 1.0f;
   RenderSize render;
   bool bigOutputs = false;
+
+  // The frame renders below the host's size (Render_Scale or the automatic cut).
+  bool Reduced() const { return scale < 0.999f; }
 };
 
 }  // namespace kyx

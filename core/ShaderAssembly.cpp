@@ -72,6 +72,7 @@ std::string AssembleMainText(std::string_view effectText, const AssemblyFlags& f
 
   std::string body(ShaderSource("common_library.glsl"));
   body += effect;
+  body += ShaderSource("inertia_disc.glsl");
   body += ShaderSource("main_template.glsl");
 
   std::string text = MainDefineBlock(flags);

@@ -6,10 +6,13 @@
 #include "core/PassHelpers.h"
 #include "core/TextureUnits.h"
 #include "instrumentation/PassDetail.h"
+#include "shaders/ShaderResources.h"
 
 namespace kyx {
 
-bool InertiaStage::Init() { return CompileFrameworkProgram(program_, "inertia_lowpass.glsl"); }
+std::string InertiaStage::ProgramDefines() { return std::string(ShaderSource("inertia_disc.glsl")); }
+
+bool InertiaStage::Init() { return CompileFrameworkProgram(program_, "inertia_lowpass.glsl", ProgramDefines().c_str()); }
 
 void InertiaStage::Release() {
   target_.Release();

@@ -3,6 +3,8 @@
 // instead of filtering per output pixel.
 #pragma once
 
+#include <string>
+
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "core/FrameContext.h"
@@ -12,6 +14,8 @@ namespace kyx {
 
 class InertiaStage {
  public:
+  // What follows the #version line of the pre-filter: the disc it shares with the main program.
+  static std::string ProgramDefines();
   bool Init();
   void Release();
   bool Make(Size2 field);

@@ -55,7 +55,7 @@ StabOutputs StabStage::Run(const FrameContext& f) {
     revealRan_ = p.revealWanted;
 
     Size2 size{std::max(1, f.input.allocatedWidth), std::max(1, f.input.allocatedHeight)};
-    if (f.scale < 0.999f) {
+    if (f.Reduced()) {
       size.width = std::min(size.width, f.render.width);
       size.height = std::min(size.height, f.render.height);
     }

@@ -22,7 +22,7 @@ MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f
     *target = stages.debris.Target();
     return MainDestination::Debris;
   }
-  if (f.scale < 0.999f) {
+  if (f.Reduced()) {
     *target = stages.scaled.Ensure(f);
     if (*target) return MainDestination::Scaled;
   }

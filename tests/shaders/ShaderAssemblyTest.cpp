@@ -18,7 +18,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // The part of an assembled main text that came from the effect.
 std::string EffectPart(const std::string& mainText) {
   const std::string library = kyx::HardenSource(std::string(kyx::ShaderSource("common_library.glsl")));
-  const std::string templ = kyx::HardenSource(std::string(kyx::ShaderSource("main_template.glsl")));
+  const std::string templ = kyx::HardenSource(std::string(kyx::ShaderSource("inertia_disc.glsl")) +
+                                              std::string(kyx::ShaderSource("main_template.glsl")));
   const std::size_t begin = mainText.find(library);
   const std::size_t end = mainText.rfind(templ);
   if (begin == std::string::npos || end == std::string::npos) return "<layout broken>";
@@ -98,6 +99,7 @@ TEST(ShaderAssembly, MainTextLayoutHardensAllButDefinesAndSafeMaths) {
   const std::string rest = mainText.substr(block.size() + safe.size());
   EXPECT_EQ(rest, kyx::HardenSource(std::string(kyx::ShaderSource("common_library.glsl")) +
                                     "void fxMainKyx() { fragColor = vec4(fxPow(2.0, 3.0)); }\n" +
+                                    std::string(kyx::ShaderSource("inertia_disc.glsl")) +
                                     std::string(kyx::ShaderSource("main_template.glsl"))));
   // The library's own smoothstep and normalize calls became safe calls.
   EXPECT_EQ(kyx::HardenSource(rest), rest);

@@ -19,6 +19,7 @@
 #include "debris/DebrisStage.h"
 #include "effects/kyxmatte/KyxMatteEffect.h"
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
+#include "fields/InertiaStage.h"
 #include "fields/StabStage.h"
 #include "framework/FXBase.h"
 #include "core/ShaderAssembly.h"
@@ -123,7 +124,7 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
       {"history_copy", "copy.glsl", ""},
       {"physics_prep", "physics_prep.glsl", ""},
       {"physics", "physics.glsl", ""},
-      {"inertia_lowpass", "inertia_lowpass.glsl", ""},
+      {"inertia_lowpass", "inertia_lowpass.glsl", kyx::InertiaStage::ProgramDefines()},
       {"stab", "stab.glsl", ""},
       {"stab_same_size", "stab.glsl", kyx::kStabSameSizeDefine},
       {"stab_matte", "stab.glsl", kyx::WithMatteSampling("#define FX_MATTE\n")},
