@@ -60,7 +60,7 @@ struct FrameContext {
   GLint viewport[4] = {0, 0, 0, 0};  // the host's, at the start of the frame
   float scale = 1.0f;
   RenderSize render;
-  bool bigOutputs = false;
+  InertiaPath inertiaPath = InertiaPath::kNone;
 
   // The frame renders below the host's size (Render_Scale or the automatic cut).
   bool Reduced() const { return scale < 0.999f; }

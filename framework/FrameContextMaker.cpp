@@ -84,7 +84,7 @@ FrameContext MakeFrameContext(const FrameContextSources& s, const FrameParameter
   glGetIntegerv(GL_VIEWPORT, f.viewport);
   f.scale = RenderScaleFor(f.params.renderScale, f.viewport[2], f.viewport[3]);
   f.render = RenderSizeFor(f.viewport[2], f.viewport[3], f.scale);
-  f.bigOutputs = IsBigOutput(s.genericInertia, f.render);
+  f.inertiaPath = InertiaPathFor(s.genericInertia, f.params.inertia, f.render);
   return f;
 }
 

@@ -100,10 +100,7 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   fields.mask = s.mask.Run(f, stab.frameInput);
   if (features.motion) fields.motion = s.motion.Run(f, stab.frameInput);
   fields.physics = s.physics.Run(f, fields.mask);
-  if (features.genericInertia) {
-    const bool prefilter = f.bigOutputs && f.params.inertia > 0.0f;
-    fields.inertia = prefilter ? s.inertia.Run(f, fields.physics) : s.inertia.Target().GetTextureId();
-  }
+  if (f.inertiaPath == InertiaPath::kPrefiltered) fields.inertia = s.inertia.Run(f, fields.physics);
   RestoreViewport(f);
   hooks.PostFields();
 

@@ -7,10 +7,10 @@ void main()
 	fxUV = i_uv;
 	fxUV0 = i_uv;
 #if FX_GENERIC_INERTIA
-	if ( Inertia > 0.0 )
+	if ( fxInertiaPath > 0.5 )
 	{
 		vec2 Dm;
-		if ( fxInertiaPre > 0.5 )
+		if ( fxInertiaPath > 1.5 )
 		{
 			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
 		}
