@@ -25,7 +25,7 @@ std::vector<std::string> MaterialLabels() {
 
 }  // namespace
 
-FXBase::FXBase() = default;
+FXBase::FXBase() { SendOwnResolution(); }
 
 // Destruction releases no GL object: the platform layer has always run Clean before.
 FXBase::~FXBase() = default;
@@ -105,6 +105,8 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
   sources.revealFeature = features_.reveal;
   sources.genericInertia = features_.genericInertia;
   sources.autoMaterial = features_.autoMaterial;
+  glGetIntegerv(GL_VIEWPORT, sources.viewport);
+  sources.hostSize = {static_cast<int>(currentViewport.width), static_cast<int>(currentViewport.height)};
   const FrameContext f = MakeFrameContext(sources, parameters_, stages_.steps, stages_.bars);
 
   RunFramePipeline(stages_, f, FieldFeaturesOf(), hooks_);

@@ -41,7 +41,8 @@ void MainStage::Run(const FrameContext& f, const MainInputs& in) {
   BindUnit(main, "inputTexture", units::kInput, in.frameInput);
   main.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
   main.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
-  if (in.atRenderSize) main.Set("resolution", static_cast<float>(f.render.width), static_cast<float>(f.render.height));
+  const Size2 drawn = in.atRenderSize ? Size2{f.render.width, f.render.height} : f.hostSize;
+  main.Set("resolution", static_cast<float>(drawn.width), static_cast<float>(drawn.height));
   BindUnit(main, "maskField", units::kMaskField, fields.mask);
   main.Set("beatClock", f.beatClock);
   if (fields.motion) BindUnit(main, "motionField", units::kMotionField, fields.motion);
