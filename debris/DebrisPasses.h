@@ -6,8 +6,8 @@
 
 #include "ffgl/GlApi.h"
 
+#include "core/FrameContext.h"
 #include "debris/DebrisState.h"
-#include "ffgl/ffglex/FFGLScreenQuad.h"
 
 namespace kyx {
 
@@ -19,16 +19,16 @@ struct DebrisFields {
 };
 
 // Writes the next copies of s0..s3 from the current ones.
-void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const ffglex::FFGLScreenQuad& quad);
+void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const FrameContext& f);
 // Copies the current atlas into the next one, with the tiles of pieces born
 // this frame taken from debrisTarget; reads the next (new) s0 and s2.
-void CaptureDebrisAtlas(DebrisState& debris, const ffglex::FFGLScreenQuad& quad);
+void CaptureDebrisAtlas(DebrisState& debris, const FrameContext& f);
 // Lists per tile of the host viewport the pieces that can reach it, from the
 // current (just flipped) copies, into debris.reachList.
-void ListDebrisReach(DebrisState& debris, const ffglex::FFGLScreenQuad& quad);
+void ListDebrisReach(DebrisState& debris, const FrameContext& f);
 // Draws the pieces of drawing style `shape`, their glow and shadow and
-// debrisTarget into the bound framebuffer at the current viewport, from the
-// current (just flipped) copies.
-void DrawDebrisComposite(DebrisState& debris, int shape, const ffglex::FFGLScreenQuad& quad);
+// debrisTarget into the host's framebuffer at its viewport (as every pass
+// target leaves them), from the current (just flipped) copies.
+void DrawDebrisComposite(DebrisState& debris, int shape, const FrameContext& f);
 
 }  // namespace kyx

@@ -1,5 +1,6 @@
 #include "debris/DebrisPasses.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 
 namespace kyx {
@@ -8,37 +9,35 @@ namespace {
 const char* const kPlaneSamplers[kDebrisPlanes] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
 }  // namespace
 
-void CaptureDebrisAtlas(DebrisState& debris, const ffglex::FFGLScreenQuad& quad) {
+void CaptureDebrisAtlas(DebrisState& debris, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.atlasProgram;
   const int current = debris.debrisIndex;
   const int next = current ^ 1;
   const ffglex::FFGLFBO& atlas = debris.debrisAtlas[next];
 
-  ViewportTo(atlas);
-  ffglex::ScopedFBOBinding target(atlas.GetGLID());
+  ScopedPassTarget target(f, atlas);
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
   BindUnit(program, "prevAtlas", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
   BindUnit(program, "s0Tex", units::Pass(2), debris.debrisState[next][0].GetTextureId());
   BindUnit(program, "s2Tex", units::Pass(3), debris.debrisState[next][2].GetTextureId());
-  quad.Draw();
+  f.quad->Draw();
   UnbindUnits(4);
 }
 
-void ListDebrisReach(DebrisState& debris, const ffglex::FFGLScreenQuad& quad) {
+void ListDebrisReach(DebrisState& debris, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.reachProgram;
   const int current = debris.debrisIndex;
 
-  ViewportTo(debris.reachList);
-  ffglex::ScopedFBOBinding target(debris.reachList.GetGLID());
+  ScopedPassTarget target(f, debris.reachList);
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   for (int plane = 0; plane < kDebrisPlanes; ++plane)
     BindUnit(program, kPlaneSamplers[plane], units::Pass(plane), debris.debrisState[current][plane].GetTextureId());
-  quad.Draw();
+  f.quad->Draw();
   UnbindUnits(kDebrisPlanes);
 }
 
-void DrawDebrisComposite(DebrisState& debris, int shape, const ffglex::FFGLScreenQuad& quad) {
+void DrawDebrisComposite(DebrisState& debris, int shape, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.renderPrograms[shape];
   const int current = debris.debrisIndex;
 
@@ -50,7 +49,7 @@ void DrawDebrisComposite(DebrisState& debris, int shape, const ffglex::FFGLScree
   const bool listed = debris.reachList.Exists();
   BindUnit(program, "reachTex", units::Pass(6), listed ? debris.reachList.GetTextureId() : 0);
   // No clear and no blending: the composite is the finished frame.
-  quad.Draw();
+  f.quad->Draw();
   UnbindUnits(7);
 }
 

@@ -1,15 +1,15 @@
 #include "debris/DebrisPasses.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 
 namespace kyx {
 
-void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const ffglex::FFGLScreenQuad& quad) {
+void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.simulationProgram;
   const int current = debris.debrisIndex;
   const int next = current ^ 1;
 
-  glViewport(0, 0, kDebrisPieces, 1);
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
   BindUnit(program, "s0Tex", units::Pass(1), debris.debrisState[current][0].GetTextureId());
@@ -23,9 +23,9 @@ void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const 
   // Every stage computes the whole update from the same current copies and
   // keeps only its own plane, so the four outputs are one consistent state.
   for (int stage = 0; stage < kDebrisPlanes; ++stage) {
-    ffglex::ScopedFBOBinding target(debris.debrisState[next][stage].GetGLID());
+    ScopedPassTarget target(f, debris.debrisState[next][stage]);
     program.Set("stage", static_cast<float>(stage));
-    quad.Draw();
+    f.quad->Draw();
   }
 
   UnbindUnits(8);

@@ -85,7 +85,6 @@ bool DebrisStage::EnsureDebris(Size2 size) {
 
 void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& fields) {
   DebrisState& debris = state_;
-  const ffglex::FFGLScreenQuad& quad = *f.quad;
   const DebrisMaterial& material = DebrisMaterialRow(f.params.materialRow);
 
   // Without a reach list the composite visits every piece: same picture, slower.
@@ -123,21 +122,19 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   inputs.motion = fields.motion != 0 ? fields.motion : fields.mask;
 
   BeginPassDetail(kDetailSimulation);
-  RunDebrisSimulation(debris, inputs, quad);
+  RunDebrisSimulation(debris, inputs, f);
   BeginPassDetail(kDetailAtlas);
-  CaptureDebrisAtlas(debris, quad);
+  CaptureDebrisAtlas(debris, f);
   EndPassDetail();
   debris.debrisIndex ^= 1;
 
   if (reach.Exists()) {
     BeginPassDetail(kDetailReachList);
-    ListDebrisReach(debris, quad);
+    ListDebrisReach(debris, f);
   }
 
-  // The passes' scoped bindings have rebound the host framebuffer.
-  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
   BeginPassDetail(kDetailComposite);
-  DrawDebrisComposite(debris, material.mShape, quad);
+  DrawDebrisComposite(debris, material.mShape, f);
   EndPassDetail();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 #include "instrumentation/PassDetail.h"
 #include "shaders/ShaderResources.h"
@@ -25,10 +26,9 @@ bool InertiaStage::Make(Size2 field) {
 }
 
 GLuint InertiaStage::Run(const FrameContext& f, GLuint physicsField) {
-  glViewport(0, 0, f.field.width, f.field.height);
   BeginPassDetail(kDetailInertia);
   {
-    ffglex::ScopedFBOBinding target(target_.GetGLID());
+    ScopedPassTarget target(f, target_);
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     BindUnit(program_, "physTex", units::Pass(0), physicsField);
     program_.Set("aspYX", static_cast<float>(f.viewport[3]) / static_cast<float>(std::max<GLint>(1, f.viewport[2])));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ShaderAssembly.h"
+#include "core/TextureUnits.h"
 #include "debris/DebrisMaterials.h"
 #include "instrumentation/PassDetail.h"
 #include "instrumentation/PassTimer.h"
@@ -105,13 +106,19 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
   sources.revealFeature = features_.reveal;
   sources.genericInertia = features_.genericInertia;
   sources.autoMaterial = features_.autoMaterial;
+  // The host's framebuffers and viewport, taken once: every pass target gives them back.
+  GLint draw = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  sources.hostDraw = static_cast<GLuint>(draw);
+  sources.hostRead = static_cast<GLuint>(read);
   glGetIntegerv(GL_VIEWPORT, sources.viewport);
   sources.hostSize = {static_cast<int>(currentViewport.width), static_cast<int>(currentViewport.height)};
   const FrameContext f = MakeFrameContext(sources, parameters_, stages_.steps, stages_.bars);
 
   RunFramePipeline(stages_, f, FieldFeaturesOf(), hooks_);
 
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(GL_TEXTURE0 + units::kLeftActive);
   ReportPassTimes();
   ReportPassDetail();
   perf_.EndPerfFrame(f.viewport[2], f.viewport[3], f.scale);

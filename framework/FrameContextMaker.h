@@ -51,6 +51,8 @@ struct FrameContextSources {
   bool genericInertia = false;
   int autoMaterial = 0;
   GLint viewport[4] = {0, 0, 0, 0};  // the host's GL viewport at the start of the frame
+  GLuint hostDraw = 0;               // the host's draw and read framebuffers then
+  GLuint hostRead = 0;
   Size2 hostSize;                    // the viewport the host declared for the instance
 };
 

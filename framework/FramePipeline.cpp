@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/PassTarget.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "instrumentation/PassTimer.h"
 
@@ -9,6 +10,7 @@ namespace kyx {
 
 namespace {
 
+// The person matte's passes set viewports of their own.
 void RestoreViewport(const FrameContext& f) { glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]); }
 
 enum class MainDestination { Direct, Scaled, Debris };
@@ -101,7 +103,6 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   if (features.motion) fields.motion = s.motion.Run(f, stab.frameInput);
   fields.physics = s.physics.Run(f, fields.mask);
   if (f.inertiaPath == InertiaPath::kPrefiltered) fields.inertia = s.inertia.Run(f, fields.physics);
-  RestoreViewport(f);
   hooks.PostFields();
 
   const MemoryPassInputs memoryInputs{stab.frameInput, fields, &hooks};
@@ -109,20 +110,17 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   if (s.memory.HasHistory()) s.memory.RunHistory(f, stab.frameInput);
   BeginPassTimer(kPassPre);
   if (s.memory.HasPre()) s.memory.RunPre(f, memoryInputs);
-  RestoreViewport(f);
   BeginPassTimer(kPassState);
   if (s.memory.HasState()) s.memory.RunState(f, memoryInputs);
-  RestoreViewport(f);
 
   BeginPassTimer(kPassMain);
   ffglex::FFGLFBO* destinationTarget = nullptr;
   const MainDestination destination = ChooseMainDestination(s, f, &destinationTarget);
   {
-    // Released after the main pass: rebinds the host framebuffer.
-    std::optional<ffglex::ScopedFBOBinding> binding;
+    // Released after the main pass: rebinds the host framebuffer and viewport.
+    std::optional<ScopedPassTarget> binding;
     if (destinationTarget) {
-      binding.emplace(destinationTarget->GetGLID());
-      glViewport(0, 0, destinationTarget->GetWidth(), destinationTarget->GetHeight());
+      binding.emplace(f, *destinationTarget);
       glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
       glClear(GL_COLOR_BUFFER_BIT);
     }

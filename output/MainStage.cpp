@@ -54,7 +54,7 @@ void MainStage::Run(const FrameContext& f, const MainInputs& in) {
   }
   if (fields.reveal) BindUnit(main, "revealField", units::kRevealField, fields.reveal);
   BindMemory(main, in.memory);
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(GL_TEXTURE0 + units::kLeftActive);
 
   if (features_.brand) in.hooks->BrandPrepare(main.GetGLID());
   in.hooks->PreDraw();

@@ -21,8 +21,8 @@ ffglex::FFGLFBO* ScaledOutputStage::Ensure(const FrameContext& f) {
   return target_.Target();
 }
 
+// Into the host's framebuffer at its viewport, as the main pass's target left them.
 void ScaledOutputStage::Blit(const FrameContext& f) {
-  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
   ffglex::ScopedShaderBinding program(blitProgram_.GetGLID());
   BindUnit(blitProgram_, "src", units::Pass(0), target_.Target()->GetTextureId());
   f.quad->Draw();
