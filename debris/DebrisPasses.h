@@ -11,24 +11,28 @@
 
 namespace kyx {
 
-// The analysis fields one debris frame reads.
+// The pictures one debris frame reads.
 struct DebrisFields {
+  GLuint effect = 0;   // the effect's output the main pass drew (debrisTarget)
   GLuint physics = 0;  // newest P
   GLuint mask = 0;     // newest F
   GLuint motion = 0;   // newest M, or F when the effect has no motion field
 };
 
-// Writes the next copies of s0..s3 from the current ones.
-void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const FrameContext& f);
+// Writes the next copies of s0..s3 from the current ones; with `onlyPlane`
+// 0..3, only that plane's stage pass.
+inline constexpr int kEveryPlane = -1;
+void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const FrameContext& f,
+                         int onlyPlane = kEveryPlane);
 // Copies the current atlas into the next one, with the tiles of pieces born
-// this frame taken from debrisTarget; reads the next (new) s0 and s2.
-void CaptureDebrisAtlas(DebrisState& debris, const FrameContext& f);
+// this frame taken from the effect's output; reads the next (new) s0 and s2.
+void CaptureDebrisAtlas(DebrisState& debris, const DebrisFields& fields, const FrameContext& f);
 // Lists per tile of the host viewport the pieces that can reach it, from the
 // current (just flipped) copies, into debris.reachList.
 void ListDebrisReach(DebrisState& debris, const FrameContext& f);
-// Draws the pieces of drawing style `shape`, their glow and shadow and
-// debrisTarget into the host's framebuffer at its viewport (as every pass
+// Draws the pieces of drawing style `shape`, their glow and shadow and the
+// effect's output into the host's framebuffer at its viewport (as every pass
 // target leaves them), from the current (just flipped) copies.
-void DrawDebrisComposite(DebrisState& debris, int shape, const FrameContext& f);
+void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fields, const FrameContext& f);
 
 }  // namespace kyx

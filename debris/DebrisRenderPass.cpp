@@ -9,7 +9,7 @@ namespace {
 const char* const kPlaneSamplers[kDebrisPlanes] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
 }  // namespace
 
-void CaptureDebrisAtlas(DebrisState& debris, const FrameContext& f) {
+void CaptureDebrisAtlas(DebrisState& debris, const DebrisFields& fields, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.atlasProgram;
   const int current = debris.debrisIndex;
   const int next = current ^ 1;
@@ -17,7 +17,7 @@ void CaptureDebrisAtlas(DebrisState& debris, const FrameContext& f) {
 
   ScopedPassTarget target(f, atlas);
   ffglex::ScopedShaderBinding binding(program.GetGLID());
-  BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "fxTex", units::Pass(0), fields.effect);
   BindUnit(program, "prevAtlas", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
   BindUnit(program, "s0Tex", units::Pass(2), debris.debrisState[next][0].GetTextureId());
   BindUnit(program, "s2Tex", units::Pass(3), debris.debrisState[next][2].GetTextureId());
@@ -37,12 +37,12 @@ void ListDebrisReach(DebrisState& debris, const FrameContext& f) {
   UnbindUnits(kDebrisPlanes);
 }
 
-void DrawDebrisComposite(DebrisState& debris, int shape, const FrameContext& f) {
+void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fields, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.renderPrograms[shape];
   const int current = debris.debrisIndex;
 
   ffglex::ScopedShaderBinding binding(program.GetGLID());
-  BindUnit(program, "fxTex", units::Pass(0), debris.debrisTarget.Target()->GetTextureId());
+  BindUnit(program, "fxTex", units::Pass(0), fields.effect);
   BindUnit(program, "atlasTex", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
   for (int plane = 0; plane < kDebrisPlanes; ++plane)
     BindUnit(program, kPlaneSamplers[plane], units::Pass(2 + plane), debris.debrisState[current][plane].GetTextureId());

@@ -2,73 +2,19 @@
 
 #include <cmath>
 
-#include "core/FrameworkProgram.h"
-#include "core/PassHelpers.h"
 #include "debris/DebrisFrameBlock.h"
 #include "debris/DebrisPasses.h"
-#include "debris/DebrisPrograms.h"
+#include "debris/DebrisResources.h"
 #include "instrumentation/PassDetail.h"
 
 namespace kyx {
-
-namespace {
-
-void FreePrograms(DebrisState& debris) {
-  debris.simulationProgram.FreeGLResources();
-  for (auto& program : debris.renderPrograms) program.FreeGLResources();
-  debris.atlasProgram.FreeGLResources();
-  debris.reachProgram.FreeGLResources();
-}
-
-void ReleaseTargets(DebrisState& debris) {
-  for (auto& copy : debris.debrisState)
-    for (auto& plane : copy) plane.Release();
-  debris.debrisAtlas[0].Release();
-  debris.debrisAtlas[1].Release();
-  debris.reachList.Release();
-  debris.frameBlock.Release();
-}
-
-// Makes all ten targets anew and clears them, so every piece starts dead.
-// Whatever a failed attempt made is released again by the next attempt.
-bool MakeTargets(DebrisState& debris, int atlasWidth) {
-  ReleaseTargets(debris);
-  for (auto& copy : debris.debrisState)
-    for (auto& plane : copy)
-      if (!plane.Initialise(kDebrisPieces, 1, GL_RGBA32F)) return false;
-  for (auto& atlas : debris.debrisAtlas)
-    if (!atlas.Initialise(atlasWidth, kDebrisAtlasHeight, GL_RGBA8)) return false;
-  if (!debris.frameBlock.Initialise(sizeof(DebrisFrameBlock))) return false;
-  SavedViewport viewport;
-  for (const auto& copy : debris.debrisState)
-    for (const auto& plane : copy) ClearTarget(plane);
-  for (const auto& atlas : debris.debrisAtlas) ClearTarget(atlas);
-  return true;
-}
-
-}  // namespace
 
 bool DebrisStage::EnsureDebris(Size2 size) {
   DebrisState& debris = state_;
   if (size.width <= 0 || size.height <= 0) return false;
   if (!debris.ProgramsReady()) {
     if (debris.failed) return false;
-    const std::string defines = DebrisProgramDefines();
-    bool ok = CompileFrameworkProgram(debris.simulationProgram, setup_.simulationFile, defines.c_str());
-    for (int shape = 0; ok && shape < kDebrisShapes; ++shape)
-      ok = CompileFrameworkProgram(debris.renderPrograms[shape], setup_.renderFile,
-                                   DebrisCompositeDefines(shape).c_str());
-    ok = ok && CompileFrameworkProgram(debris.atlasProgram, setup_.atlasFile, defines.c_str()) &&
-         CompileFrameworkProgram(debris.reachProgram, setup_.reachFile, defines.c_str());
-    if (ok) {
-      BindUniformBlock(debris.simulationProgram, kDebrisFrameBlockName, kDebrisFrameBinding);
-      for (const auto& program : debris.renderPrograms)
-        BindUniformBlock(program, kDebrisFrameBlockName, kDebrisFrameBinding);
-      BindUniformBlock(debris.atlasProgram, kDebrisFrameBlockName, kDebrisFrameBinding);
-      BindUniformBlock(debris.reachProgram, kDebrisFrameBlockName, kDebrisFrameBinding);
-    }
-    if (!ok) {
-      FreePrograms(debris);
+    if (!CompileDebrisPrograms(debris, setup_)) {
       debris.failed = true;
       return false;
     }
@@ -78,7 +24,7 @@ bool DebrisStage::EnsureDebris(Size2 size) {
   if (targetsExist && debris.size == size) return true;
   // The state and the atlases do not depend on the render size: a size change
   // only moves debrisTarget.
-  if (!targetsExist && !MakeTargets(debris, setup_.atlasWidth)) return false;
+  if (!targetsExist && !MakeDebrisTargets(debris, setup_.atlasWidth)) return false;
   debris.size = size;
   return true;
 }
@@ -117,6 +63,7 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   ScopedUniformBlock frameValues(kDebrisFrameBinding, debris.frameBlock);
 
   DebrisFields inputs;
+  inputs.effect = debris.debrisTarget.Target()->GetTextureId();
   inputs.physics = fields.physics;
   inputs.mask = fields.mask;
   inputs.motion = fields.motion != 0 ? fields.motion : fields.mask;
@@ -124,7 +71,7 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   BeginPassDetail(kDetailSimulation);
   RunDebrisSimulation(debris, inputs, f);
   BeginPassDetail(kDetailAtlas);
-  CaptureDebrisAtlas(debris, f);
+  CaptureDebrisAtlas(debris, inputs, f);
   EndPassDetail();
   debris.debrisIndex ^= 1;
 
@@ -134,15 +81,15 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   }
 
   BeginPassDetail(kDetailComposite);
-  DrawDebrisComposite(debris, material.mShape, f);
+  DrawDebrisComposite(debris, material.mShape, inputs, f);
   EndPassDetail();
 }
 
 void DebrisStage::Release() {
   DebrisState& debris = state_;
-  FreePrograms(debris);
+  FreeDebrisPrograms(debris);
   ReleaseShared(debris.debrisTarget);
-  ReleaseTargets(debris);
+  ReleaseDebrisTargets(debris);
   debris.size = {};
   debris.failed = false;
   // The next debris frame starts from cleared state: the clocks start over with it.

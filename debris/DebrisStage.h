@@ -5,21 +5,10 @@
 #include "core/FrameContext.h"
 #include "core/FrameSizes.h"
 #include "core/StageOutputs.h"
+#include "debris/DebrisResources.h"
 #include "debris/DebrisState.h"
 
 namespace kyx {
-
-// Which programs the stage compiles, how wide it makes the atlas and whether
-// the composite gets a reach list (without it the composite visits every
-// piece: the same picture, slower).
-struct DebrisSetup {
-  const char* simulationFile = "debris_simulation.glsl";
-  const char* renderFile = "debris_render.glsl";
-  const char* atlasFile = "debris_atlas.glsl";
-  const char* reachFile = "debris_reach.glsl";
-  int atlasWidth = kDebrisAtlasWidth;
-  bool useReachList = true;
-};
 
 class DebrisStage {
  public:
