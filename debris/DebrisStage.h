@@ -15,11 +15,11 @@ class DebrisStage {
   void Configure(const DebrisSetup& setup) { setup_ = setup; }
   // Programs on first use, the pooled target at `size` and the state and
   // atlases once; false when any is missing.
-  bool EnsureDebris(Size2 size);
-  // The target the main pass draws into; valid after a successful EnsureDebris.
+  bool Ensure(Size2 size);
+  // The target the main pass draws into; valid after a successful Ensure.
   ffglex::FFGLFBO* Target() const { return state_.debrisTarget.Target(); }
   // Simulates, captures and composites into the host framebuffer at the host viewport.
-  void RenderDebris(const FrameContext& frame, const FieldTextures& fields);
+  void Run(const FrameContext& frame, const FieldTextures& fields);
   void Release();
 
   const DebrisState& State() const { return state_; }

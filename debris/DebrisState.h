@@ -34,7 +34,7 @@ struct DebrisState {
   UniformBuffer frameBlock;                       // the DebrisFrame block all four programs read
   float debrisTime = 0.0f;
   int debrisIndex = 0;
-  Size2 size;                         // size of the last successful EnsureDebris
+  Size2 size;                         // size of the last successful Ensure
   std::uint32_t debrisFrame = 0;
   bool failed = false;
 

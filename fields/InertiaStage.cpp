@@ -20,7 +20,8 @@ void InertiaStage::Release() {
   program_.FreeGLResources();
 }
 
-bool InertiaStage::Make(Size2 field) {
+bool InertiaStage::Ensure(Size2 field) {
+  if (HasSize(target_, field)) return true;
   target_.Release();
   return target_.Initialise(field.width, field.height, GL_RGBA16F);
 }

@@ -18,8 +18,10 @@ class InertiaStage {
   static std::string ProgramDefines();
   bool Init();
   void Release();
-  bool Make(Size2 field);
-  bool TargetExists() const { return target_.Exists(); }
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
+  bool TargetsExist() const { return target_.Exists(); }
 
   // Returns the filtered field.
   GLuint Run(const FrameContext& frame, GLuint physicsField);

@@ -23,7 +23,8 @@ void MaskStage::Release() {
   size_ = {};
 }
 
-bool MaskStage::Make(Size2 field) {
+bool MaskStage::Ensure(Size2 field) {
+  if (TargetsExist() && size_ == field) return true;
   const int w = field.width, h = field.height;
   work_[0].Release();
   work_[1].Release();

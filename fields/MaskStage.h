@@ -15,7 +15,9 @@ class MaskStage {
   bool Init();
   void Release();
   // Makes the targets anew at the field size; true when all were made.
-  bool Make(Size2 field);
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
   bool TargetsExist() const { return work_[0].Exists() && work_[1].Exists() && field_.BothExist(); }
 
   // Returns the newest field.

@@ -15,7 +15,8 @@ void MotionStage::Release() {
   field_.Release();
 }
 
-bool MotionStage::Make(Size2 field) {
+bool MotionStage::Ensure(Size2 field) {
+  if (HasSize(field_.target[0], field) && HasSize(field_.target[1], field)) return true;
   field_.Release();
   if (!field_.target[0].Initialise(field.width, field.height, GL_RGBA16F) ||
       !field_.target[1].Initialise(field.width, field.height, GL_RGBA16F))

@@ -28,7 +28,8 @@ bool PhysicsStage::TargetsExist() const {
          bodyAndSpring_[0].Exists() && bodyAndSpring_[1].Exists();
 }
 
-bool PhysicsStage::Make(Size2 field) {
+bool PhysicsStage::Ensure(Size2 field) {
+  if (TargetsExist() && HasSize(body_.target[0], field)) return true;
   const int w = field.width, h = field.height;
   {
     SavedViewport saved;

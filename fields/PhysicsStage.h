@@ -18,7 +18,9 @@ class PhysicsStage {
   bool Init();
   void Release();
   // Makes every target anew at the field size, P and V cleared; true when all were made.
-  bool Make(Size2 field);
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
   bool TargetsExist() const;
 
   // Returns the newest P.

@@ -20,12 +20,12 @@ enum class MainDestination { Direct, Scaled, Debris };
 MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f, ffglex::FFGLFBO** target) {
   *target = nullptr;
   stages.scaled.Forget();
-  if (f.params.DebrisWanted() && stages.debris.EnsureDebris({f.render.width, f.render.height})) {
+  if (f.params.DebrisWanted() && stages.debris.Ensure({f.render.width, f.render.height})) {
     *target = stages.debris.Target();
     return MainDestination::Debris;
   }
   if (f.Reduced()) {
-    *target = stages.scaled.Ensure(f);
+    *target = stages.scaled.Ensure({f.render.width, f.render.height});
     if (*target) return MainDestination::Scaled;
   }
   return MainDestination::Direct;
@@ -79,12 +79,12 @@ void ReleaseStages(FrameStages& s) {
 
 bool EnsureFieldTargets(FrameStages& s, Size2 field, const FieldFeatures& features) {
   const bool complete = s.mask.TargetsExist() && (!features.motion || s.motion.TargetsExist()) &&
-                        s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetExists());
+                        s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetsExist());
   if (s.mask.Size() == field && complete) return true;
-  if (!s.mask.Make(field)) return false;
-  if (features.motion && !s.motion.Make(field)) return false;
-  if (!s.physics.Make(field)) return false;
-  if (features.genericInertia && !s.inertia.Make(field)) return false;
+  if (!s.mask.Ensure(field)) return false;
+  if (features.motion && !s.motion.Ensure(field)) return false;
+  if (!s.physics.Ensure(field)) return false;
+  if (features.genericInertia && !s.inertia.Ensure(field)) return false;
   s.steps.Restart();
   return true;
 }
@@ -135,9 +135,9 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   }
 
   BeginPassTimer(kPassBlit);
-  if (destination == MainDestination::Scaled) s.scaled.Blit(f);
+  if (destination == MainDestination::Scaled) s.scaled.Run(f);
   BeginPassTimer(kPassDebris);
-  if (destination == MainDestination::Debris) s.debris.RenderDebris(f, fields);
+  if (destination == MainDestination::Debris) s.debris.Run(f, fields);
 }
 
 }  // namespace kyx

@@ -28,7 +28,7 @@ using FieldStages = StageTest;
 TEST_F(FieldStages, MaskStageAloneFindsTheOpaquePartOfItsInput) {
   kyx::MaskStage mask;
   ASSERT_TRUE(mask.Init());
-  ASSERT_TRUE(mask.Make(kField));
+  ASSERT_TRUE(mask.Ensure(kField));
   const Texture input(HalfOpaque(kW / 2), GL_RGBA8);
   GLuint field = 0;
   for (int frame = 0; frame < 3; ++frame) {
@@ -41,13 +41,25 @@ TEST_F(FieldStages, MaskStageAloneFindsTheOpaquePartOfItsInput) {
     EXPECT_LT(out.at(kW - 3, y)[0], 0.01f) << "outside, row " << y;
     EXPECT_GT(out.at(2, y)[1], out.at(kW - 3, y)[1]) << "the blurred mask follows";
   }
+
+  // Ensure at the same size keeps the field; at another size the next run draws that size.
+  ASSERT_TRUE(mask.Ensure(kField));
+  EXPECT_EQ(ReadTexture(field, kW, kH).pixels, out.pixels);
+  constexpr kyx::Size2 kHalf{kW / 2, kH / 2};
+  ASSERT_TRUE(mask.Ensure(kHalf));
+  const GLuint smaller = mask.Run(Frame(kW, kH, input.id(), kHalf), input.id());
+  GLint width = 0;
+  glBindTexture(GL_TEXTURE_2D, smaller);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(width, kHalf.width);
   mask.Release();
 }
 
 TEST_F(FieldStages, MotionStageAloneSeesOnlyWhatChanged) {
   kyx::MotionStage motion;
   ASSERT_TRUE(motion.Init());
-  ASSERT_TRUE(motion.Make(kField));
+  ASSERT_TRUE(motion.Ensure(kField));
   const Texture before(HalfOpaque(kW / 4), GL_RGBA8);
   const Texture after(HalfOpaque(3 * kW / 4), GL_RGBA8);
   GLuint field = 0;
@@ -67,7 +79,7 @@ TEST_F(FieldStages, MotionStageAloneSeesOnlyWhatChanged) {
 TEST_F(FieldStages, PhysicsStageAloneGivesAStillBodyNoVelocityOrDisplacement) {
   kyx::PhysicsStage physics;
   ASSERT_TRUE(physics.Init());
-  ASSERT_TRUE(physics.Make(kField));
+  ASSERT_TRUE(physics.Ensure(kField));
   // A mask field: the body on the left, with its blurs and luminance.
   Picture field = Picture::Filled(kW, kH, Rgba{});
   for (int y = 0; y < kH; ++y)
@@ -89,7 +101,7 @@ TEST_F(FieldStages, PhysicsStageAloneGivesAStillBodyNoVelocityOrDisplacement) {
 TEST_F(FieldStages, PhysicsStageAloneFollowsAMovingEdge) {
   kyx::PhysicsStage physics;
   ASSERT_TRUE(physics.Init());
-  ASSERT_TRUE(physics.Make(kField));
+  ASSERT_TRUE(physics.Ensure(kField));
   GLuint out = 0;
   int edge = 0;
   for (int frame = 0; frame < 6; ++frame) {
@@ -114,7 +126,7 @@ TEST_F(FieldStages, PhysicsStageAloneFollowsAMovingEdge) {
 TEST_F(FieldStages, InertiaStageAloneKeepsAUniformDisplacement) {
   kyx::InertiaStage inertia;
   ASSERT_TRUE(inertia.Init());
-  ASSERT_TRUE(inertia.Make(kField));
+  ASSERT_TRUE(inertia.Ensure(kField));
   const Texture physics(Picture::Filled(kW, kH, Rgba{0.5f, -0.5f, 0.03f, -0.02f}), GL_RGBA32F);
   const Picture out = ReadTexture(inertia.Run(Frame(kW, kH, 0, kField), physics.id()), kW, kH);
   // The field is half float: one step at 0.02 .. 0.03 is 2^-16.

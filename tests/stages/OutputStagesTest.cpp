@@ -25,11 +25,11 @@ TEST_F(OutputStages, ScaledOutputAloneFillsTheHostViewportFromItsTarget) {
   ASSERT_TRUE(host.Initialise(kW, kH, GL_RGBA32F));
   kyx::ScaledOutputStage scaled;
   const kyx::FrameContext f = Frame(kW, kH, 0, {kW, kH}, host.GetGLID());
-  ffglex::FFGLFBO* target = scaled.Ensure(f);
+  ffglex::FFGLFBO* target = scaled.Ensure({f.render.width, f.render.height});
   ASSERT_NE(target, nullptr);
   Fill(*target, {0.25f, 0.5f, 0.75f, 1.0f});
   kyx::BindHost(f);
-  scaled.Blit(f);
+  scaled.Run(f);
   const Picture out = ReadTarget(host);
   for (const Rgba& p : out.pixels) {
     EXPECT_NEAR(p[0], 0.25f, 1.0f / 255.0f);
@@ -46,14 +46,14 @@ TEST_F(OutputStages, DebrisStageAloneWithNothingBornShowsTheEffectsOutput) {
   const Texture mask(Picture::Filled(kW, kH, Rgba{}), GL_RGBA16F);
   const Texture physics(Picture::Filled(kW, kH, Rgba{}), GL_RGBA16F);
   kyx::DebrisStage debris;
-  ASSERT_TRUE(debris.EnsureDebris({kW, kH}));
+  ASSERT_TRUE(debris.Ensure({kW, kH}));
   Fill(*debris.Target(), {0.2f, 0.4f, 0.6f, 1.0f});
   const kyx::FrameContext f = Frame(kW, kH, 0, {kW, kH}, host.GetGLID());
   kyx::FieldTextures fields;
   fields.mask = mask.id();
   fields.physics = physics.id();
   kyx::BindHost(f);
-  debris.RenderDebris(f, fields);
+  debris.Run(f, fields);
   const Picture out = ReadTarget(host);
   for (const Rgba& p : out.pixels) {
     EXPECT_NEAR(p[0], 0.2f, 1.0f / 255.0f);
