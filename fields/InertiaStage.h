@@ -26,7 +26,6 @@ class InertiaStage {
   // Returns the filtered field.
   GLuint Run(const FrameContext& frame, GLuint physicsField);
 
-  const ffglex::FFGLShader& Program() const { return program_; }
   const ffglex::FFGLFBO& Target() const { return target_; }
 
  private:

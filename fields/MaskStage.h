@@ -28,9 +28,6 @@ class MaskStage {
   // The field size the targets were last made for; 0 × 0 after Release.
   Size2 Size() const { return size_; }
   int Warm() const { return warm_; }
-  const ffglex::FFGLShader& MaskProgram() const { return maskProgram_; }
-  const ffglex::FFGLShader& BlurProgram() const { return blurProgram_; }
-  const ffglex::FFGLShader& StabiliserProgram() const { return stabiliserProgram_; }
 
  private:
   ffglex::FFGLShader maskProgram_;

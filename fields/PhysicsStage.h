@@ -26,8 +26,6 @@ class PhysicsStage {
   // Returns the newest P.
   GLuint Run(const FrameContext& frame, GLuint maskField);
 
-  const ffglex::FFGLShader& PrepProgram() const { return prepProgram_; }
-  const ffglex::FFGLShader& Program() const { return program_; }
   const TargetPair& Body() const { return body_; }
   const ffglex::FFGLFBO& Spring(int k) const { return spring_[k]; }
   const ffglex::FFGLFBO& Prep() const { return prep_; }
