@@ -24,12 +24,16 @@ bool DualTarget::Attach(const ffglex::FFGLFBO& first, const ffglex::FFGLFBO& sec
     Release();
     return false;
   }
+  width_ = first.GetWidth();
+  height_ = first.GetHeight();
   return true;
 }
 
 void DualTarget::Release() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   fbo_ = 0;
+  width_ = 0;
+  height_ = 0;
 }
 
 }  // namespace kyx

@@ -23,9 +23,13 @@ class DualTarget {
 
   bool Exists() const { return fbo_ != 0; }
   GLuint GetGLID() const { return fbo_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
 
  private:
   GLuint fbo_ = 0;
+  int width_ = 0;
+  int height_ = 0;
 };
 
 }  // namespace kyx

@@ -58,9 +58,15 @@ struct FrameContext {
   Size2 field;
   float fieldTexel[2] = {0.0f, 0.0f};
   GLint viewport[4] = {0, 0, 0, 0};  // the host's, at the start of the frame
+  GLuint hostDraw = 0;               // the host's draw and read framebuffers, at the start of the frame
+  GLuint hostRead = 0;
+  Size2 hostSize;                    // the viewport the host declared: the main program's resolution when drawn direct
   float scale = 1.0f;
   RenderSize render;
-  bool bigOutputs = false;
+  InertiaPath inertiaPath = InertiaPath::kNone;
+
+  // The frame renders below the host's size (Render_Scale or the automatic cut).
+  bool Reduced() const { return scale < 0.999f; }
 };
 
 }  // namespace kyx

@@ -30,6 +30,11 @@ inline void ClearTarget(const ffglex::FFGLFBO& target) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// Whether a target exists at `size`.
+inline bool HasSize(const ffglex::FFGLFBO& target, Size2 size) {
+  return target.Exists() && target.GetWidth() == size.width && target.GetHeight() == size.height;
+}
+
 inline void ViewportTo(const ffglex::FFGLFBO& target) { glViewport(0, 0, target.GetWidth(), target.GetHeight()); }
 
 // Binds a texture on a unit for a pass and points the sampler at it.

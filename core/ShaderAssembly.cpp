@@ -60,7 +60,7 @@ std::string MainDefineBlock(const AssemblyFlags& flags) {
   block += "vec2 fxUV0;\n";
   block += "uniform sampler2D revealField;\n";
   block += "uniform sampler2D inertiaField;\n";
-  block += "uniform float fxInertiaPre;\n";
+  block += "uniform float fxInertiaPath;\n";
   return block;
 }
 
@@ -72,6 +72,7 @@ std::string AssembleMainText(std::string_view effectText, const AssemblyFlags& f
 
   std::string body(ShaderSource("common_library.glsl"));
   body += effect;
+  body += ShaderSource("inertia_disc.glsl");
   body += ShaderSource("main_template.glsl");
 
   std::string text = MainDefineBlock(flags);

@@ -22,6 +22,9 @@ inline constexpr GLuint kFirstEcho = 9;     // echoTex0 … echoTex3 on 9 … 12
 inline constexpr GLuint kEchoCount = 4;
 inline constexpr GLuint kInertiaField = 15; // inertiaField
 
+// The unit left active after the main pass and when the effect returns.
+inline constexpr GLuint kLeftActive = 1;
+
 // The framework's own passes: input number `order` of a pass.
 constexpr GLuint Pass(int order) { return static_cast<GLuint>(order); }
 inline constexpr int kMostPassInputs = 8;   // the debris simulation's

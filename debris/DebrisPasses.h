@@ -1,45 +1,38 @@
-// The three passes of a debris frame, run by the debris stage after the
-// main pass has drawn into debrisTarget: the four simulation stages, the atlas
-// capture and the composite into the host framebuffer.
+// The passes of a debris frame, run by the debris stage after the main pass
+// has drawn into debrisTarget: the four simulation stages, the atlas capture,
+// the reach list and the composite into the host framebuffer. Each reads the
+// frame's values from the DebrisFrame block the stage has bound.
 #pragma once
 
 #include "ffgl/GlApi.h"
 
-#include "debris/DebrisMaterials.h"
+#include "core/FrameContext.h"
 #include "debris/DebrisState.h"
-#include "ffgl/ffglex/FFGLScreenQuad.h"
 
 namespace kyx {
 
-// What one debris frame hands its passes.
-struct DebrisFrame {
-  const DebrisMaterial* material = nullptr;
-  GLuint physicsField = 0;  // newest P
-  GLuint maskField = 0;     // newest F
-  GLuint motionField = 0;   // newest M, or F when the effect has no motion field
-  bool useMotion = false;
-  float dt = 1.0f / 60.0f;  // the frame step of this frame
-  float amount = 0.0f;
-  float inertia = 1.0f;
-  float seed = 1.0f;
-  float aspect = 1.7778f;
-  float collide = 1.0f;     // mCollide: Collide × the row's collideScale
-  float ground = 1.0f;
-  float time = 0.0f;        // debrisTime after this frame's advance
-  float viewWidth = 0.0f;   // the host viewport the composite draws at
-  float viewHeight = 0.0f;
+// The pictures one debris frame reads.
+struct DebrisFields {
+  GLuint effect = 0;   // the effect's output the main pass drew (debrisTarget)
+  GLuint physics = 0;  // newest P
+  GLuint mask = 0;     // newest F
+  GLuint motion = 0;   // newest M, or F when the effect has no motion field
 };
 
-// Writes the next copies of s0..s3 from the current ones.
-void RunDebrisSimulation(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
+// Writes the next copies of s0..s3 from the current ones; with `onlyPlane`
+// 0..3, only that plane's stage pass.
+inline constexpr int kEveryPlane = -1;
+void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const FrameContext& f,
+                         int onlyPlane = kEveryPlane);
 // Copies the current atlas into the next one, with the tiles of pieces born
-// this frame taken from debrisTarget; reads the next (new) s0 and s2.
-void CaptureDebrisAtlas(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
+// this frame taken from the effect's output; reads the next (new) s0 and s2.
+void CaptureDebrisAtlas(DebrisState& debris, const DebrisFields& fields, const FrameContext& f);
 // Lists per tile of the host viewport the pieces that can reach it, from the
 // current (just flipped) copies, into debris.reachList.
-void ListDebrisReach(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
-// Draws the pieces, their glow and shadow and debrisTarget into the bound
-// framebuffer at the current viewport, from the current (just flipped) copies.
-void DrawDebrisComposite(DebrisState& debris, const DebrisFrame& frame, const ffglex::FFGLScreenQuad& quad);
+void ListDebrisReach(DebrisState& debris, const FrameContext& f);
+// Draws the pieces of drawing style `shape`, their glow and shadow and the
+// effect's output into the host's framebuffer at its viewport (as every pass
+// target leaves them), from the current (just flipped) copies.
+void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fields, const FrameContext& f);
 
 }  // namespace kyx

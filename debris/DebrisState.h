@@ -7,6 +7,8 @@
 #include "ffgl/ffglex/FFGLShader.h"
 #include "core/FrameSizes.h"
 #include "core/RenderTargetPool.h"
+#include "core/UniformBuffer.h"
+#include "debris/DebrisMaterials.h"
 
 namespace kyx {
 
@@ -15,13 +17,6 @@ constexpr int kDebrisPlanes = 4;
 constexpr int kDebrisAtlasWidth = 384;  // 12 × 8 tiles of 32 × 32 texels
 constexpr int kDebrisAtlasHeight = 256;
 constexpr int kDebrisReachTile = 16;  // pixels a side of a reach-list tile
-constexpr int kDebrisShapes = 9;      // drawing styles of the materials, mShape 0..8
-
-// The composite is compiled once per shape, with one of these after its #version line.
-inline constexpr const char* kDebrisShapeDefines[kDebrisShapes] = {
-    "#define FX_DEBRIS_SHAPE 0\n", "#define FX_DEBRIS_SHAPE 1\n", "#define FX_DEBRIS_SHAPE 2\n",
-    "#define FX_DEBRIS_SHAPE 3\n", "#define FX_DEBRIS_SHAPE 4\n", "#define FX_DEBRIS_SHAPE 5\n",
-    "#define FX_DEBRIS_SHAPE 6\n", "#define FX_DEBRIS_SHAPE 7\n", "#define FX_DEBRIS_SHAPE 8\n"};
 
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;
@@ -36,9 +31,10 @@ struct DebrisState {
   SharedTarget debrisTarget;
   ffglex::FFGLFBO debrisState[2][kDebrisPlanes];  // [copy][plane s0..s3], 96 × 1 RGBA32F
   ffglex::FFGLFBO debrisAtlas[2];                 // 384 × 256 RGBA8
+  UniformBuffer frameBlock;                       // the DebrisFrame block all four programs read
   float debrisTime = 0.0f;
   int debrisIndex = 0;
-  Size2 size;                         // size of the last successful EnsureDebris
+  Size2 size;                         // size of the last successful Ensure
   std::uint32_t debrisFrame = 0;
   bool failed = false;
 
@@ -47,8 +43,9 @@ struct DebrisState {
       if (!program.IsReady()) return false;
     return simulationProgram.IsReady() && atlasProgram.IsReady() && reachProgram.IsReady();
   }
-  // The state textures count as present only when all ten targets exist.
+  // The state textures count as present only when all ten targets and the block exist.
   bool TargetsExist() const {
+    if (!frameBlock.Exists()) return false;
     for (const auto& copy : debrisState)
       for (const auto& plane : copy)
         if (!plane.Exists()) return false;

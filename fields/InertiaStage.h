@@ -3,6 +3,8 @@
 // instead of filtering per output pixel.
 #pragma once
 
+#include <string>
+
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "core/FrameContext.h"
@@ -12,15 +14,18 @@ namespace kyx {
 
 class InertiaStage {
  public:
+  // What follows the #version line of the pre-filter: the disc it shares with the main program.
+  static std::string ProgramDefines();
   bool Init();
   void Release();
-  bool Make(Size2 field);
-  bool TargetExists() const { return target_.Exists(); }
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
+  bool TargetsExist() const { return target_.Exists(); }
 
   // Returns the filtered field.
   GLuint Run(const FrameContext& frame, GLuint physicsField);
 
-  const ffglex::FFGLShader& Program() const { return program_; }
   const ffglex::FFGLFBO& Target() const { return target_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 #include "instrumentation/PassDetail.h"
 
@@ -22,7 +23,8 @@ void MaskStage::Release() {
   size_ = {};
 }
 
-bool MaskStage::Make(Size2 field) {
+bool MaskStage::Ensure(Size2 field) {
+  if (TargetsExist() && size_ == field) return true;
   const int w = field.width, h = field.height;
   work_[0].Release();
   work_[1].Release();
@@ -39,10 +41,9 @@ bool MaskStage::Make(Size2 field) {
 GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
   ffglex::FFGLFBO& a = work_[0];
   ffglex::FFGLFBO& b = work_[1];
-  glViewport(0, 0, f.field.width, f.field.height);
   BeginPassDetail(kDetailMask);
   {
-    ffglex::ScopedFBOBinding target(a.GetGLID());
+    ScopedPassTarget target(f, a);
     ffglex::ScopedShaderBinding program(maskProgram_.GetGLID());
     BindUnit(maskProgram_, "inputTexture", units::Pass(0), frameInput);
     maskProgram_.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
@@ -56,7 +57,7 @@ GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
     ffglex::ScopedShaderBinding program(blurProgram_.GetGLID());
     BeginPassDetail(kDetailBlurH);
     {
-      ffglex::ScopedFBOBinding target(b.GetGLID());
+      ScopedPassTarget target(f, b);
       BindUnit(blurProgram_, "src", units::Pass(0), a.GetTextureId());
       blurProgram_.Set("dir", 1.0f / kFieldWidth, 0.0f);
       blurProgram_.Set("passIndex", 0.0f);
@@ -64,7 +65,7 @@ GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
     }
     BeginPassDetail(kDetailBlurV);
     {
-      ffglex::ScopedFBOBinding target(a.GetGLID());
+      ScopedPassTarget target(f, a);
       BindUnit(blurProgram_, "src", units::Pass(0), b.GetTextureId());
       blurProgram_.Set("dir", 0.0f, 1.0f / f.field.height);
       blurProgram_.Set("passIndex", 1.0f);
@@ -74,7 +75,7 @@ GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
   }
   BeginPassDetail(kDetailFieldStabiliser);
   {
-    ffglex::ScopedFBOBinding target(field_.Other().GetGLID());
+    ScopedPassTarget target(f, field_.Other());
     ffglex::ScopedShaderBinding program(stabiliserProgram_.GetGLID());
     BindUnit(stabiliserProgram_, "curTex", units::Pass(0), a.GetTextureId());
     BindUnit(stabiliserProgram_, "prevTex", units::Pass(1), field_.Newest().GetTextureId());

@@ -15,7 +15,9 @@ class MaskStage {
   bool Init();
   void Release();
   // Makes the targets anew at the field size; true when all were made.
-  bool Make(Size2 field);
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
   bool TargetsExist() const { return work_[0].Exists() && work_[1].Exists() && field_.BothExist(); }
 
   // Returns the newest field.
@@ -26,9 +28,6 @@ class MaskStage {
   // The field size the targets were last made for; 0 × 0 after Release.
   Size2 Size() const { return size_; }
   int Warm() const { return warm_; }
-  const ffglex::FFGLShader& MaskProgram() const { return maskProgram_; }
-  const ffglex::FFGLShader& BlurProgram() const { return blurProgram_; }
-  const ffglex::FFGLShader& StabiliserProgram() const { return stabiliserProgram_; }
 
  private:
   ffglex::FFGLShader maskProgram_;

@@ -2,6 +2,7 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 #include "instrumentation/PassDetail.h"
 
@@ -14,7 +15,8 @@ void MotionStage::Release() {
   field_.Release();
 }
 
-bool MotionStage::Make(Size2 field) {
+bool MotionStage::Ensure(Size2 field) {
+  if (HasSize(field_.target[0], field) && HasSize(field_.target[1], field)) return true;
   field_.Release();
   if (!field_.target[0].Initialise(field.width, field.height, GL_RGBA16F) ||
       !field_.target[1].Initialise(field.width, field.height, GL_RGBA16F))
@@ -27,10 +29,9 @@ bool MotionStage::Make(Size2 field) {
 }
 
 GLuint MotionStage::Run(const FrameContext& f, GLuint frameInput) {
-  glViewport(0, 0, f.field.width, f.field.height);
   BeginPassDetail(kDetailMotion);
   {
-    ffglex::ScopedFBOBinding target(field_.Other().GetGLID());
+    ScopedPassTarget target(f, field_.Other());
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     BindUnit(program_, "inputTexture", units::Pass(0), frameInput);
     BindUnit(program_, "prevTex", units::Pass(1), field_.Newest().GetTextureId());

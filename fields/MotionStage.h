@@ -14,7 +14,9 @@ class MotionStage {
   bool Init();
   void Release();
   // Makes the pair anew at the field size, cleared; true when both were made.
-  bool Make(Size2 field);
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
   bool TargetsExist() const { return field_.BothExist(); }
 
   // Returns the newest motion field.

@@ -2,6 +2,7 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 #include "instrumentation/PassDetail.h"
 
@@ -27,7 +28,8 @@ bool PhysicsStage::TargetsExist() const {
          bodyAndSpring_[0].Exists() && bodyAndSpring_[1].Exists();
 }
 
-bool PhysicsStage::Make(Size2 field) {
+bool PhysicsStage::Ensure(Size2 field) {
+  if (TargetsExist() && HasSize(body_.target[0], field)) return true;
   const int w = field.width, h = field.height;
   {
     SavedViewport saved;
@@ -51,10 +53,9 @@ bool PhysicsStage::Make(Size2 field) {
 
 GLuint PhysicsStage::Run(const FrameContext& f, GLuint maskField) {
   const int pi = body_.index;
-  glViewport(0, 0, f.field.width, f.field.height);
   BeginPassDetail(kDetailPhysicsPrep);
   {
-    ffglex::ScopedFBOBinding target(prep_.GetGLID());
+    ScopedPassTarget target(f, prep_);
     ffglex::ScopedShaderBinding program(prepProgram_.GetGLID());
     BindUnit(prepProgram_, "fieldTex", units::Pass(0), maskField);
     BindUnit(prepProgram_, "physVTex", units::Pass(1), spring_[pi].GetTextureId());
@@ -65,7 +66,8 @@ GLuint PhysicsStage::Run(const FrameContext& f, GLuint maskField) {
   BeginPassDetail(kDetailPhysics);
   {
     // Writes P[pi ^ 1] (output 0) and V[pi ^ 1] (output 1) in one pass.
-    ffglex::ScopedFBOBinding target(bodyAndSpring_[pi ^ 1].GetGLID());
+    const DualTarget& outputs = bodyAndSpring_[pi ^ 1];
+    ScopedPassTarget target(f, outputs.GetGLID(), outputs.GetWidth(), outputs.GetHeight());
     ffglex::ScopedShaderBinding program(program_.GetGLID());
     BindUnit(program_, "fieldTex", units::Pass(0), maskField);
     BindUnit(program_, "physTex", units::Pass(1), body_.Newest().GetTextureId());

@@ -18,14 +18,14 @@ class PhysicsStage {
   bool Init();
   void Release();
   // Makes every target anew at the field size, P and V cleared; true when all were made.
-  bool Make(Size2 field);
+  // The targets at `field`: made anew, their state cleared and the warm-up
+  // restarted, unless they already exist at that size.
+  bool Ensure(Size2 field);
   bool TargetsExist() const;
 
   // Returns the newest P.
   GLuint Run(const FrameContext& frame, GLuint maskField);
 
-  const ffglex::FFGLShader& PrepProgram() const { return prepProgram_; }
-  const ffglex::FFGLShader& Program() const { return program_; }
   const TargetPair& Body() const { return body_; }
   const ffglex::FFGLFBO& Spring(int k) const { return spring_[k]; }
   const ffglex::FFGLFBO& Prep() const { return prep_; }

@@ -5,6 +5,7 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/ShaderAssembly.h"
 #include "core/TextureUnits.h"
 
@@ -55,7 +56,7 @@ StabOutputs StabStage::Run(const FrameContext& f) {
     revealRan_ = p.revealWanted;
 
     Size2 size{std::max(1, f.input.allocatedWidth), std::max(1, f.input.allocatedHeight)};
-    if (f.scale < 0.999f) {
+    if (f.Reduced()) {
       size.width = std::min(size.width, f.render.width);
       size.height = std::min(size.height, f.render.height);
     }
@@ -74,8 +75,7 @@ StabOutputs StabStage::Run(const FrameContext& f) {
     }
     if (ready) {
       {
-        ffglex::ScopedFBOBinding target(stab_.Other().GetGLID());
-        glViewport(0, 0, size.width, size.height);
+        ScopedPassTarget target(f, stab_.Other());
         const bool sameSize = size.width == f.input.allocatedWidth && size.height == f.input.allocatedHeight;
         const bool matte = f.input.matte != 0;
         ffglex::FFGLShader& shader = matte ? (sameSize ? matteSameSizeProgram_ : matteProgram_)
@@ -119,8 +119,7 @@ void StabStage::RunReveal(const FrameContext& f) {
   }
 
   {
-    ffglex::ScopedFBOBinding target(reveal_.Other().GetGLID());
-    glViewport(0, 0, size_.width, size_.height);
+    ScopedPassTarget target(f, reveal_.Other());
     ffglex::ScopedShaderBinding program(revealProgram_.GetGLID());
     BindUnit(revealProgram_, "curTex", units::Pass(0), stab_.Newest().GetTextureId());
     BindUnit(revealProgram_, "prevTex", units::Pass(1), stab_.Other().GetTextureId());

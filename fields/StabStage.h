@@ -35,7 +35,6 @@ class StabStage {
     return (params.person && params.edgeSmooth > 0.001f) || params.revealWanted;
   }
 
-  const ffglex::FFGLShader& Program() const { return program_; }
   const ffglex::FFGLShader& SameSizeProgram() const { return sameSizeProgram_; }
   const ffglex::FFGLShader& RevealProgram() const { return revealProgram_; }
   const TargetPair& Stabilised() const { return stab_; }

@@ -1,8 +1,12 @@
 #include "framework/FXBase.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/ShaderAssembly.h"
+#include "core/TextureUnits.h"
+#include "debris/DebrisMaterials.h"
 #include "instrumentation/PassDetail.h"
 #include "instrumentation/PassTimer.h"
 
@@ -11,7 +15,18 @@ namespace kyx {
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
-FXBase::FXBase() = default;
+namespace {
+
+// "None" turns debris off and "Auto" is the effect's own row; the materials follow in table order.
+std::vector<std::string> MaterialLabels() {
+  std::vector<std::string> labels = {"None", "Auto"};
+  for (const DebrisMaterialEntry& entry : kDebrisMaterialTable) labels.emplace_back(entry.label);
+  return labels;
+}
+
+}  // namespace
+
+FXBase::FXBase() { SendOwnResolution(); }
 
 // Destruction releases no GL object: the platform layer has always run Clean before.
 FXBase::~FXBase() = default;
@@ -38,10 +53,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
   AddParam(ParamRange::Create("Debris", 0.35f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Collide", 1.0f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Ground", 1.0f, {0.0f, 1.0f}));
-  AddParam(ParamOption::Create("Material",
-                               {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
-                                "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
-                               0));
+  AddParam(ParamOption::Create("Material", MaterialLabels(), 0));
   AddParam(ParamRange::Create("Edge_Smooth", 0.8f, {0.0f, 1.0f}));
   AddParam(ParamRange::Create("Inertia", 1.0f, {0.0f, 2.0f}));
   AddParam(ParamOption::Create("Scope", {"Full Frame", "Person"}, maskKind == 2 ? 0 : 1));
@@ -55,7 +67,7 @@ void FXBase::Setup(const std::string& shaderText, int make3D, int autoMaterial, 
     param->SetDisplayName(std::move(display));
   }
 
-  features_.autoMaterial = std::clamp(autoMaterial, 0, 9);
+  features_.autoMaterial = BoundAutoMaterial(autoMaterial);
   features_.motion = motionGroup;
   features_.reveal = motionGroup;
   features_.genericInertia = WantsGenericInertia(shaderText);
@@ -94,11 +106,19 @@ ffgl::FFResult FXBase::Render(ffgl::ProcessOpenGLStruct* frame) {
   sources.revealFeature = features_.reveal;
   sources.genericInertia = features_.genericInertia;
   sources.autoMaterial = features_.autoMaterial;
+  // The host's framebuffers and viewport, taken once: every pass target gives them back.
+  GLint draw = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  sources.hostDraw = static_cast<GLuint>(draw);
+  sources.hostRead = static_cast<GLuint>(read);
+  glGetIntegerv(GL_VIEWPORT, sources.viewport);
+  sources.hostSize = {static_cast<int>(currentViewport.width), static_cast<int>(currentViewport.height)};
   const FrameContext f = MakeFrameContext(sources, parameters_, stages_.steps, stages_.bars);
 
   RunFramePipeline(stages_, f, FieldFeaturesOf(), hooks_);
 
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(GL_TEXTURE0 + units::kLeftActive);
   ReportPassTimes();
   ReportPassDetail();
   perf_.EndPerfFrame(f.viewport[2], f.viewport[3], f.scale);

@@ -81,10 +81,13 @@ FrameContext MakeFrameContext(const FrameContextSources& s, const FrameParameter
   f.field = s.field;
   f.fieldTexel[0] = 1.0f / static_cast<float>(s.field.width);
   f.fieldTexel[1] = 1.0f / static_cast<float>(s.field.height);
-  glGetIntegerv(GL_VIEWPORT, f.viewport);
+  for (int i = 0; i < 4; ++i) f.viewport[i] = s.viewport[i];
+  f.hostSize = s.hostSize;
+  f.hostDraw = s.hostDraw;
+  f.hostRead = s.hostRead;
   f.scale = RenderScaleFor(f.params.renderScale, f.viewport[2], f.viewport[3]);
   f.render = RenderSizeFor(f.viewport[2], f.viewport[3], f.scale);
-  f.bigOutputs = IsBigOutput(s.genericInertia, f.render);
+  f.inertiaPath = InertiaPathFor(s.genericInertia, f.params.inertia, f.render);
   return f;
 }
 

@@ -50,10 +50,15 @@ struct FrameContextSources {
   bool revealFeature = false;
   bool genericInertia = false;
   int autoMaterial = 0;
+  GLint viewport[4] = {0, 0, 0, 0};  // the host's GL viewport at the start of the frame
+  GLuint hostDraw = 0;               // the host's draw and read framebuffers then
+  GLuint hostRead = 0;
+  Size2 hostSize;                    // the viewport the host declared for the instance
 };
 
-// Reads the parameters and the host viewport, advances the frame-step clock
-// and the bar counter, and works out the sizes of the frame.
+// Reads the parameters, advances the frame-step clock and the bar counter,
+// and works out the sizes of the frame from the host's viewport in `sources`;
+// asks GL nothing.
 FrameContext MakeFrameContext(const FrameContextSources& sources, const FrameParameterSet& parameters,
                               FrameStepClock& steps, BarCounter& bars);
 

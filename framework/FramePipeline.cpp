@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/PassTarget.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "instrumentation/PassTimer.h"
 
@@ -9,6 +10,7 @@ namespace kyx {
 
 namespace {
 
+// The person matte's passes set viewports of their own.
 void RestoreViewport(const FrameContext& f) { glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]); }
 
 enum class MainDestination { Direct, Scaled, Debris };
@@ -18,12 +20,12 @@ enum class MainDestination { Direct, Scaled, Debris };
 MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f, ffglex::FFGLFBO** target) {
   *target = nullptr;
   stages.scaled.Forget();
-  if (f.params.DebrisWanted() && stages.debris.EnsureDebris({f.render.width, f.render.height})) {
+  if (f.params.DebrisWanted() && stages.debris.Ensure({f.render.width, f.render.height})) {
     *target = stages.debris.Target();
     return MainDestination::Debris;
   }
-  if (f.scale < 0.999f) {
-    *target = stages.scaled.Ensure(f);
+  if (f.Reduced()) {
+    *target = stages.scaled.Ensure({f.render.width, f.render.height});
     if (*target) return MainDestination::Scaled;
   }
   return MainDestination::Direct;
@@ -77,12 +79,12 @@ void ReleaseStages(FrameStages& s) {
 
 bool EnsureFieldTargets(FrameStages& s, Size2 field, const FieldFeatures& features) {
   const bool complete = s.mask.TargetsExist() && (!features.motion || s.motion.TargetsExist()) &&
-                        s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetExists());
+                        s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetsExist());
   if (s.mask.Size() == field && complete) return true;
-  if (!s.mask.Make(field)) return false;
-  if (features.motion && !s.motion.Make(field)) return false;
-  if (!s.physics.Make(field)) return false;
-  if (features.genericInertia && !s.inertia.Make(field)) return false;
+  if (!s.mask.Ensure(field)) return false;
+  if (features.motion && !s.motion.Ensure(field)) return false;
+  if (!s.physics.Ensure(field)) return false;
+  if (features.genericInertia && !s.inertia.Ensure(field)) return false;
   s.steps.Restart();
   return true;
 }
@@ -100,11 +102,7 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   fields.mask = s.mask.Run(f, stab.frameInput);
   if (features.motion) fields.motion = s.motion.Run(f, stab.frameInput);
   fields.physics = s.physics.Run(f, fields.mask);
-  if (features.genericInertia) {
-    const bool prefilter = f.bigOutputs && f.params.inertia > 0.0f;
-    fields.inertia = prefilter ? s.inertia.Run(f, fields.physics) : s.inertia.Target().GetTextureId();
-  }
-  RestoreViewport(f);
+  if (f.inertiaPath == InertiaPath::kPrefiltered) fields.inertia = s.inertia.Run(f, fields.physics);
   hooks.PostFields();
 
   const MemoryPassInputs memoryInputs{stab.frameInput, fields, &hooks};
@@ -112,20 +110,17 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   if (s.memory.HasHistory()) s.memory.RunHistory(f, stab.frameInput);
   BeginPassTimer(kPassPre);
   if (s.memory.HasPre()) s.memory.RunPre(f, memoryInputs);
-  RestoreViewport(f);
   BeginPassTimer(kPassState);
   if (s.memory.HasState()) s.memory.RunState(f, memoryInputs);
-  RestoreViewport(f);
 
   BeginPassTimer(kPassMain);
   ffglex::FFGLFBO* destinationTarget = nullptr;
   const MainDestination destination = ChooseMainDestination(s, f, &destinationTarget);
   {
-    // Released after the main pass: rebinds the host framebuffer.
-    std::optional<ffglex::ScopedFBOBinding> binding;
+    // Released after the main pass: rebinds the host framebuffer and viewport.
+    std::optional<ScopedPassTarget> binding;
     if (destinationTarget) {
-      binding.emplace(destinationTarget->GetGLID());
-      glViewport(0, 0, destinationTarget->GetWidth(), destinationTarget->GetHeight());
+      binding.emplace(f, *destinationTarget);
       glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
       glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -140,9 +135,9 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   }
 
   BeginPassTimer(kPassBlit);
-  if (destination == MainDestination::Scaled) s.scaled.Blit(f);
+  if (destination == MainDestination::Scaled) s.scaled.Run(f);
   BeginPassTimer(kPassDebris);
-  if (destination == MainDestination::Debris) s.debris.RenderDebris(f, fields);
+  if (destination == MainDestination::Debris) s.debris.Run(f, fields);
 }
 
 }  // namespace kyx

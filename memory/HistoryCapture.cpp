@@ -2,6 +2,7 @@
 #include "memory/EffectMemoryStage.h"
 
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 #include "memory/MemorySizes.h"
 
@@ -43,11 +44,10 @@ void EffectMemoryStage::RunHistory(const FrameContext& f, GLuint frameInput) {
     ffglex::ScopedShaderBinding program(history.copyProgram.GetGLID());
     BindUnit(history.copyProgram, "inputTexture", units::Pass(0), frameInput);
     history.copyProgram.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
-    glViewport(0, 0, history.size.width, history.size.height);
     const int first = refill ? 0 : history.writeIndex;
     const int last = refill ? history.count - 1 : history.writeIndex;
     for (int i = first; i <= last; ++i) {
-      ffglex::ScopedFBOBinding target(history.H[i].GetGLID());
+      ScopedPassTarget target(f, history.H[i]);
       f.quad->Draw();
       history.captureTimes[i] = now;
     }
@@ -55,7 +55,6 @@ void EffectMemoryStage::RunHistory(const FrameContext& f, GLuint frameInput) {
     UnbindUnits(1);
   }
   history.lastCapture = now;
-  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
 }
 
 }  // namespace kyx

@@ -3,6 +3,7 @@
 #include "memory/EffectMemoryStage.h"
 
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "memory/MemorySizes.h"
 
 namespace kyx {
@@ -19,8 +20,7 @@ void EffectMemoryStage::RunPre(const FrameContext& f, const MemoryPassInputs& in
   }
   if (pre.size.width <= 0) return;
 
-  ffglex::ScopedFBOBinding target(pre.target.GetGLID());
-  glViewport(0, 0, pre.size.width, pre.size.height);
+  ScopedPassTarget target(f, pre.target);
   ffglex::ScopedShaderBinding program(pre.program.GetGLID());
   SendPassInputs(pre.program, f, inputs, static_cast<float>(f.render.width), static_cast<float>(f.render.height));
   pre.program.Set("preTexel", 1.0f / static_cast<float>(pre.size.width), 1.0f / static_cast<float>(pre.size.height));

@@ -3,6 +3,7 @@
 #include "memory/EffectMemoryStage.h"
 
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
 #include "core/TextureUnits.h"
 #include "memory/MemorySizes.h"
 
@@ -48,9 +49,8 @@ void EffectMemoryStage::RunState(const FrameContext& f, const MemoryPassInputs& 
   const PreMemory& pre = pre_;
   const bool withPre = pre.enabled && pre.size.width > 0;
   ffglex::FFGLShader& program = state.program;
-  glViewport(0, 0, state.size.width, state.size.height);
   for (int iteration = 0; iteration < state.passes; ++iteration) {
-    ffglex::ScopedFBOBinding target(state.T.Other().GetGLID());
+    ScopedPassTarget target(f, state.T.Other());
     ffglex::ScopedShaderBinding binding(program.GetGLID());
     program.SetInt("stateIter", iteration);
     SendPassInputs(program, f, inputs, static_cast<float>(f.viewport[2]), static_cast<float>(f.viewport[3]));

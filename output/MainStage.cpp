@@ -41,18 +41,20 @@ void MainStage::Run(const FrameContext& f, const MainInputs& in) {
   BindUnit(main, "inputTexture", units::kInput, in.frameInput);
   main.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
   main.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
-  if (in.atRenderSize) main.Set("resolution", static_cast<float>(f.render.width), static_cast<float>(f.render.height));
+  const Size2 drawn = in.atRenderSize ? Size2{f.render.width, f.render.height} : f.hostSize;
+  main.Set("resolution", static_cast<float>(drawn.width), static_cast<float>(drawn.height));
   BindUnit(main, "maskField", units::kMaskField, fields.mask);
   main.Set("beatClock", f.beatClock);
   if (fields.motion) BindUnit(main, "motionField", units::kMotionField, fields.motion);
   BindUnit(main, "physField", units::kPhysField, fields.physics);
   if (features_.genericInertia) {
-    if (f.bigOutputs) BindUnit(main, "inertiaField", units::kInertiaField, fields.inertia);
-    main.Set("fxInertiaPre", f.bigOutputs ? 1.0f : 0.0f);
+    if (f.inertiaPath == InertiaPath::kPrefiltered)
+      BindUnit(main, "inertiaField", units::kInertiaField, fields.inertia);
+    main.Set("fxInertiaPath", static_cast<float>(f.inertiaPath));
   }
   if (fields.reveal) BindUnit(main, "revealField", units::kRevealField, fields.reveal);
   BindMemory(main, in.memory);
-  glActiveTexture(GL_TEXTURE1);
+  glActiveTexture(GL_TEXTURE0 + units::kLeftActive);
 
   if (features_.brand) in.hooks->BrandPrepare(main.GetGLID());
   in.hooks->PreDraw();

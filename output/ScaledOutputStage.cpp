@@ -13,16 +13,16 @@ void ScaledOutputStage::Release() {
   blitFailed_ = false;
 }
 
-ffglex::FFGLFBO* ScaledOutputStage::Ensure(const FrameContext& f) {
+ffglex::FFGLFBO* ScaledOutputStage::Ensure(Size2 render) {
   if (!blitProgram_.IsReady() && !blitFailed_ && !CompileFrameworkProgram(blitProgram_, setup_.blitFile))
     blitFailed_ = true;
-  if (!blitProgram_.IsReady() || !AcquireShared(target_, f.render.width, f.render.height)) return nullptr;
-  size_ = {f.render.width, f.render.height};
+  if (!blitProgram_.IsReady() || !AcquireShared(target_, render.width, render.height)) return nullptr;
+  size_ = render;
   return target_.Target();
 }
 
-void ScaledOutputStage::Blit(const FrameContext& f) {
-  glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+// Into the host's framebuffer at its viewport, as the main pass's target left them.
+void ScaledOutputStage::Run(const FrameContext& f) {
   ffglex::ScopedShaderBinding program(blitProgram_.GetGLID());
   BindUnit(blitProgram_, "src", units::Pass(0), target_.Target()->GetTextureId());
   f.quad->Draw();

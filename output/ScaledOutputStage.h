@@ -22,10 +22,11 @@ class ScaledOutputStage {
 
   // The target of the render size for this frame's main pass, or null when
   // the frame must render directly (no blit program, no target).
-  ffglex::FFGLFBO* Ensure(const FrameContext& frame);
+  ffglex::FFGLFBO* Ensure(Size2 render);
   // Every frame first: only a frame that draws scaled has a size.
   void Forget() { size_ = {}; }
-  void Blit(const FrameContext& frame);
+  // Blits the target into the host's framebuffer at its viewport.
+  void Run(const FrameContext& frame);
 
   bool Held() const { return target_.Held(); }
   const SharedTarget& Pooled() const { return target_; }

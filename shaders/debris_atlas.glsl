@@ -6,7 +6,6 @@ uniform sampler2D fxTex;
 uniform sampler2D prevAtlas;
 uniform sampler2D s0Tex;
 uniform sampler2D s2Tex;
-uniform float aspect;
 in vec2 uv;
 out vec4 fragColor;
 

@@ -10,12 +10,6 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform float lastDt;
-uniform float aspect;
-uniform float mStretch;
-uniform float mExpand;
-uniform float mFlutA;
-uniform vec2 viewSize;
 in vec2 uv;
 out vec4 fragColor;
 
@@ -63,7 +57,7 @@ void main()
 		vec2 cp = C + (vec2(s0.r * aspect, s0.g) - C) * persp;
 		float spd = length(vec2(s0.b * aspect, s0.a) * persp);
 		float sz0 = size * persp;
-		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * dt * 1.5;
 
 		vec2 nearest = clamp(cp, lo, hi);
 		float reach = abs(ext) + MARGIN;

@@ -3,34 +3,19 @@
 // (all 96 without a list; a cheap reach test skips the far ones), builds a layer in front of the performer and one
 // behind, adds the glow of emissive pieces and the floor contact shadow, and
 // writes the finished premultiplied frame. Compiled once per piece shape
-// (FX_DEBRIS_SHAPE 0..8), so a pixel runs only the shading of the material's shape.
+// (FX_DEBRIS_SHAPE, a row's mShape), so a pixel runs only the shading of the
+// material's shape. The frame's values come in the DebrisFrame block.
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform float lastDt;
-uniform float aspect;
-uniform float ptime;
-uniform float mLife;
-uniform float mStretch;
-uniform float mExpand;
-uniform float mTwinkle;
-uniform float mAdditive;
-uniform float mQuant;
-uniform float mFlutA;
-uniform float mFlutW;
-uniform int mShape;  // the material's shape, always FX_DEBRIS_SHAPE here
 const int SHAPE = FX_DEBRIS_SHAPE;
-// Only the code of the program's own shape is compiled in. Where a program holding
-// every shape decides on the uniform, this one still does (always the same way), so its
-// shading compiles much as there: the picture is the same to the last float bit or two.
-#define SHAPE_IS(k) (SHAPE == k && mShape == k)
-#define SHAPE_IS_NOT(k) (SHAPE != k && mShape != k)
+// Only the code of the program's own shape is compiled in.
+#define SHAPE_IS(k) (SHAPE == k)
+#define SHAPE_IS_NOT(k) (SHAPE != k)
 uniform sampler2D reachTex;  // per 16 × 16 tile: the pieces that can reach it
-uniform float useReach;      // 0: no list, visit every piece
-uniform vec2 viewSize;
 in vec2 uv;
 out vec4 fragColor;
 
@@ -110,7 +95,7 @@ void main()
 		float spd = length(vP);
 		float sz0 = s2.r * persp;
 
-		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * dt * 1.5;
 		vec2 dp0 = P - cp;
 
 		// The contact shadow reaches beyond the piece, so it is gathered before the reach test.
@@ -133,7 +118,7 @@ void main()
 		vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * age + ph), 0.0) * persp;
 
 		// One frame of shutter: stretch the piece along its travel by 1 + blurLen.
-		float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
+		float blurLen = spd * dt * 0.5 / max(sz, 1e-4);
 		if (spd > 1e-4 && SHAPE_IS_NOT(3) && SHAPE_IS_NOT(6))
 		{
 			vec2 e = vP / spd;

@@ -7,26 +7,16 @@ void main()
 	fxUV = i_uv;
 	fxUV0 = i_uv;
 #if FX_GENERIC_INERTIA
-	if ( Inertia > 0.0 )
+	if ( fxInertiaPath > 0.5 )
 	{
 		vec2 Dm;
-		if ( fxInertiaPre > 0.5 )
+		if ( fxInertiaPath > 1.5 )
 		{
 			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
 		}
 		else
 		{
-			// Nine-tap Vogel disc of radius 0.04 picture heights.
-			float aspYX = resolution.y / max( resolution.x, 1.0 );
-			vec2 sum = vec2( 0.0 );
-			for ( int k = 0; k < 9; k++ )
-			{
-				float a = 2.39996 * float( k );
-				float r = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
-				float w = k == 0 ? 2.0 : 1.0;
-				sum += w * inertiaD( uv0 + vec2( cos( a ) * r * aspYX, sin( a ) * r ) );
-			}
-			Dm = sum / 10.0;
+			Dm = inertiaDisc( physField, uv0, resolution.y / max( resolution.x, 1.0 ) );
 		}
 		float dl = length( Dm );
 		if ( dl > 0.02 )

@@ -42,14 +42,15 @@ ffgl::FFResult Plugin::ProcessOpenGL(ffgl::ProcessOpenGLStruct* frame) {
 }
 
 void Plugin::SendMainUniforms() {
+  if (!ownResolution_)
+    mainShader_.Set("resolution", static_cast<float>(currentViewport.width),
+                    static_cast<float>(currentViewport.height));
   SendDefaultUniforms(mainShader_);
   for (std::size_t i = 0; i < params_.size() && i < mainParamLocations_.size(); ++i)
     glUniform1f(mainParamLocations_[i], params_[i]->GetUsedValue());
 }
 
 void Plugin::SendDefaultUniforms(ffglex::FFGLShader& shader) {
-  shader.Set("resolution", static_cast<float>(currentViewport.width),
-             static_cast<float>(currentViewport.height));
   shader.Set("time", clock_.Time());
   shader.Set("deltaTime", clock_.DeltaTime());
   shader.SetInt("frame", clock_.Frame());

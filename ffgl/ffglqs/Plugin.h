@@ -43,8 +43,8 @@ class Plugin : public CFFGLPlugin {
   // The text that precedes an assembled fragment text: the fragment header and one
   // uniform declaration per parameter.
   std::string FragmentPreamble() const;
-  // Sends the standard uniforms and one uniform per parameter to a program
-  // compiled from FragmentPreamble().
+  // Sends the standard uniforms but resolution, and one uniform per parameter,
+  // to a program compiled from FragmentPreamble().
   void SendDefaultUniforms(ffglex::FFGLShader& shader);
   void SendParameterUniforms(ffglex::FFGLShader& shader);
 
@@ -59,6 +59,9 @@ class Plugin : public CFFGLPlugin {
   const Param* FindParam(const char* name) const;
 
  protected:
+  // The effect sends its main program's resolution itself, once it knows
+  // the size it draws at; otherwise the main program gets the viewport's.
+  void SendOwnResolution() { ownResolution_ = true; }
   void AddParam(std::shared_ptr<Param> param) { params_.push_back(std::move(param)); }
   void SetFragmentShader(std::string text) { fragmentText_ = std::move(text); }
   const std::vector<std::shared_ptr<Param>>& Params() const { return params_; }
@@ -72,6 +75,7 @@ class Plugin : public CFFGLPlugin {
   ffglex::FFGLScreenQuad quad_;
   kyx::FrameClock clock_;
   std::vector<GLint> mainParamLocations_;
+  bool ownResolution_ = false;
 };
 
 // An effect takes exactly one input.

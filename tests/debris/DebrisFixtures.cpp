@@ -41,12 +41,8 @@ PieceState LivePiece(const kyx::DebrisMaterial& m, float x, float y) {
   return p;
 }
 
-const kyx::DebrisMaterial& Material(Row row) { return kyx::kDebrisMaterials[row]; }
+const kyx::DebrisMaterial& Material(Row row) { return kyx::DebrisMaterialRow(row); }
 
-const char* RowName(Row row) {
-  static const char* const kNames[] = {"Fragment", "Solid",   "LeafPaper", "Water",    "Viscous",
-                                       "GasFire",  "Light",   "Sparks",    "SandDust", "Digital"};
-  return kNames[row];
-}
+const char* RowName(Row row) { return kyx::kDebrisMaterialTable[row].label; }
 
 }  // namespace kyxtest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DebrisRig.h"
+#include "tests/support/MaterialRows.h"
 
 namespace kyxtest {
 
@@ -35,7 +36,15 @@ inline float TexelU(int x, int w) { return (x + 0.5f) / w; }
 PieceState LivePiece(const kyx::DebrisMaterial& m, float x, float y);
 
 // Material rows by their option label.
-enum Row { kFragment, kSolid, kLeafPaper, kWater, kViscous, kGasFire, kLight, kSparks, kSandDust, kDigital };
+using Row = int;
+inline constexpr Row kFragment = RowLabelled("Fragment"), kSolid = RowLabelled("Solid"),
+                     kLeafPaper = RowLabelled("Leaf Paper"), kWater = RowLabelled("Water"),
+                     kViscous = RowLabelled("Viscous"), kGasFire = RowLabelled("Gas Fire"),
+                     kLight = RowLabelled("Light"), kSparks = RowLabelled("Sparks"),
+                     kSandDust = RowLabelled("Sand Dust"), kDigital = RowLabelled("Digital");
+static_assert(kFragment >= 0 && kSolid >= 0 && kLeafPaper >= 0 && kWater >= 0 && kViscous >= 0 && kGasFire >= 0 &&
+                  kLight >= 0 && kSparks >= 0 && kSandDust >= 0 && kDigital >= 0,
+              "a label the table does not have");
 const kyx::DebrisMaterial& Material(Row row);
 const char* RowName(Row row);
 

@@ -102,8 +102,7 @@ void ComparePixel(int x, int y, const Rgba& g, const kyxmodel::Vec4& e, int* mis
 
 using DebrisRenderModel = DebrisGlTest;
 
-TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryShape) {
-  const Row rows[] = {kFragment, kSolid, kLeafPaper, kWater, kGasFire, kLight, kSparks, kSandDust, kDigital};
+TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryMaterial) {
   const Picture fxPicture = EffectOutput();
   const Picture atlasPicture = Atlas();
   const DebrisState state = Pieces();
@@ -115,7 +114,8 @@ TEST_F(DebrisRenderModel, CompositeMatchesTheModelForEveryShape) {
 
   rig().UseFloatPictures();
   rig().SetEffectOutput(fxPicture);
-  for (Row row : rows) {
+  // Every row: each shape, and the rows that share one with their own values.
+  for (Row row = 0; row < kyx::kDebrisMaterialCount; ++row) {
     SCOPED_TRACE(RowName(row));
     const kyx::DebrisMaterial& m = Material(row);
     rig().SetMaterial(m);

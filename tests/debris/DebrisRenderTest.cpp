@@ -186,7 +186,7 @@ TEST_F(DebrisRender, OutputIsAValidPremultipliedColourWhateverTheInputs) {
   }
   for (int row = 0; row < kyx::kDebrisMaterialCount; ++row) {
     SCOPED_TRACE(RowName(static_cast<Row>(row)));
-    rig().SetMaterial(kyx::kDebrisMaterials[row]);
+    rig().SetMaterial(kyx::DebrisMaterialRow(row));
     rig().WriteState(s);
     const Picture out = rig().Render(kFxWidth, kFxHeight, 1.0f / 15.0f);
     int bad = 0;

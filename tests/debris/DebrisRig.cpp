@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#include "core/PassHelpers.h"
+#include "core/PassTarget.h"
+#include "debris/DebrisFrameBlock.h"
+#include "debris/DebrisResources.h"
+
 namespace kyxtest {
 
 Picture Picture::Filled(int w, int h, Rgba value) {
@@ -15,28 +20,6 @@ Picture Picture::Filled(int w, int h, Rgba value) {
 }
 
 namespace {
-
-void SetFloat(GLuint program, const char* name, float value) {
-  glUniform1f(glGetUniformLocation(program, name), value);
-}
-
-void SetInt(GLuint program, const char* name, int value) {
-  glUniform1i(glGetUniformLocation(program, name), value);
-}
-
-void BindTexture(GLuint program, const char* sampler, int unit, GLuint texture) {
-  glActiveTexture(GL_TEXTURE0 + unit);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  SetInt(program, sampler, unit);
-}
-
-void UnbindUnits(int count) {
-  for (int unit = 0; unit < count; ++unit) {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, 0);
-  }
-  glActiveTexture(GL_TEXTURE0);
-}
 
 std::vector<unsigned char> ToBytes(const Picture& p) {
   std::vector<unsigned char> bytes(p.pixels.size() * 4);
@@ -53,14 +36,27 @@ std::vector<unsigned char> ToBytes(const Picture& p) {
   return bytes;
 }
 
-Picture ReadPicture(const RenderTarget& target) {
-  Picture p = Picture::Filled(target.width, target.height, Rgba{});
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer.get());
+Picture ReadFramebuffer(GLuint framebuffer, int width, int height) {
+  Picture p = Picture::Filled(width, height, Rgba{});
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_FLOAT, p.pixels.data());
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, p.pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return p;
+}
+
+Picture ReadTarget(const ffglex::FFGLFBO& target) {
+  return ReadFramebuffer(target.GetGLID(), target.GetWidth(), target.GetHeight());
+}
+
+// Replaces a target's texture: floats for float targets, bytes for RGBA8.
+void UploadTarget(const ffglex::FFGLFBO& target, const void* pixels, bool floats) {
+  glBindTexture(GL_TEXTURE_2D, target.GetTextureId());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target.GetWidth(), target.GetHeight(), GL_RGBA,
+                  floats ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool MakeField(RenderTarget& target, int w, int h) { return target.Make(w, h, GL_RGBA16F); }
@@ -75,42 +71,20 @@ void UploadField(RenderTarget& target, const Picture& field) {
 
 }  // namespace
 
+DebrisRig::~DebrisRig() {
+  kyx::FreeDebrisPrograms(debris_);
+  kyx::ReleaseDebrisTargets(debris_);
+  quad_.Release();
+}
+
 bool DebrisRig::Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight, std::string* error) {
-  simulation_ = LinkPassProgram("debris_simulation.glsl", error);
-  if (!simulation_.get()) return false;
-  atlas_ = LinkPassProgram("debris_atlas.glsl", error);
-  if (!atlas_.get()) return false;
-
-  // Two triangles over the viewport, positions as vec4 and uv 0..1.
-  const float quad[] = {
-      -1, -1, 0, 1, 0, 0,  1, -1, 0, 1, 1, 0,  1, 1, 0, 1, 1, 1,
-      -1, -1, 0, 1, 0, 0,  1, 1, 0, 1, 1, 1,   -1, 1, 0, 1, 0, 1,
-  };
-  GLuint vao = 0, vbo = 0;
-  glGenVertexArrays(1, &vao);
-  quadArray_ = GlVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  quadBuffer_ = GlBuffer(vbo);
-  glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-  bool ok = fx_.Make(fxWidth, fxHeight, GL_RGBA8) && MakeField(mask_, fieldWidth, fieldHeight) &&
-            MakeField(phys_, fieldWidth, fieldHeight) && MakeField(motion_, fieldWidth, fieldHeight);
-  for (int copy = 0; copy < 2 && ok; ++copy) {
-    for (int plane = 0; plane < 4 && ok; ++plane) {
-      ok = state_[copy][plane].Make(kPieces, 1, GL_RGBA32F);
-      if (ok) state_[copy][plane].Clear(0, 0, 0, 0);
-    }
-    ok = ok && atlasCopies_[copy].Make(kAtlasWidth, kAtlasHeight, GL_RGBA8);
-    if (ok) atlasCopies_[copy].Clear(0, 0, 0, 0);
+  if (!kyx::CompileDebrisPrograms(debris_, kyx::DebrisSetup{})) {
+    *error = "a debris program does not compile";
+    return false;
   }
+  const bool ok = quad_.Initialise() && kyx::MakeDebrisTargets(debris_, kyx::kDebrisAtlasWidth) &&
+                  fx_.Make(fxWidth, fxHeight, GL_RGBA8) && MakeField(mask_, fieldWidth, fieldHeight) &&
+                  MakeField(phys_, fieldWidth, fieldHeight) && MakeField(motion_, fieldWidth, fieldHeight);
   if (!ok) {
     *error = "a debris test target is incomplete";
     return false;
@@ -125,7 +99,11 @@ bool DebrisRig::Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight,
 void DebrisRig::UseFloatPictures() {
   pictureFormat_ = GL_RGBA32F;
   fx_.Make(fx_.width, fx_.height, pictureFormat_);
-  for (RenderTarget& atlas : atlasCopies_) atlas.Make(kAtlasWidth, kAtlasHeight, pictureFormat_);
+  for (ffglex::FFGLFBO& atlas : debris_.debrisAtlas) {
+    atlas.Release();
+    atlas.Initialise(kAtlasWidth, kAtlasHeight, GL_RGBA32F);
+    kyx::ClearTarget(atlas);
+  }
 }
 
 void DebrisRig::SetEffectOutput(const Picture& premultiplied) {
@@ -141,172 +119,102 @@ void DebrisRig::SetMaskField(const Picture& field) { UploadField(mask_, field); 
 void DebrisRig::SetPhysicsField(const Picture& field) { UploadField(phys_, field); }
 void DebrisRig::SetMotionField(const Picture& field) { UploadField(motion_, field); }
 
-void DebrisRig::DrawQuad() const {
-  glBindVertexArray(quadArray_.get());
-  glDrawArrays(GL_TRIANGLES, 0, 6);
-  glBindVertexArray(0);
+kyx::FrameContext DebrisRig::Context(GLuint framebuffer, int width, int height) const {
+  kyx::FrameContext f;
+  f.quad = &quad_;
+  f.viewport[2] = width;
+  f.viewport[3] = height;
+  f.hostDraw = f.hostRead = framebuffer;
+  return f;
 }
 
-void DebrisRig::RunStage(int stage, unsigned frame, const FrameInputs& in) {
-  const GLuint p = simulation_.get();
-  const int next = 1 - index_;
-  glBindFramebuffer(GL_FRAMEBUFFER, state_[next][stage].framebuffer.get());
-  glViewport(0, 0, kPieces, 1);
-  glUseProgram(p);
-  BindTexture(p, "fxTex", 0, fx_.texture.get());
-  BindTexture(p, "s0Tex", 1, state_[index_][0].texture.get());
-  BindTexture(p, "s1Tex", 2, state_[index_][1].texture.get());
-  BindTexture(p, "s2Tex", 3, state_[index_][2].texture.get());
-  BindTexture(p, "physTex", 4, phys_.texture.get());
-  BindTexture(p, "fieldTex", 5, mask_.texture.get());
-  BindTexture(p, "motionTex", 6, in.useMotion ? motion_.texture.get() : mask_.texture.get());
-  BindTexture(p, "s3Tex", 7, state_[index_][3].texture.get());
-  SetFloat(p, "useMotion", in.useMotion ? 1.0f : 0.0f);
-  SetFloat(p, "dt", in.dt);
-  SetFloat(p, "amount", in.amount);
-  SetFloat(p, "inertia", in.inertia);
-  SetFloat(p, "seed", static_cast<float>(frame % 9973u) * 0.61803f + 1.0f);
-  SetFloat(p, "stage", static_cast<float>(stage));
-  SetFloat(p, "aspect", aspect());
-  const kyx::DebrisMaterial& m = material_;
-  SetFloat(p, "mG", m.mG);
-  SetFloat(p, "mTau", m.mTau);
-  SetFloat(p, "mInherit", m.mInherit);
-  SetFloat(p, "mPop", m.mPop);
-  SetFloat(p, "mSpin", m.mSpin);
-  SetFloat(p, "mLife", m.mLife);
-  SetFloat(p, "mSizeMin", m.mSizeMin);
-  SetFloat(p, "mSizeMax", m.mSizeMax);
-  SetFloat(p, "mSpawn", m.mSpawn);
-  SetFloat(p, "mDrip", m.mDrip);
-  SetFloat(p, "mTurb", m.mTurb);
-  SetFloat(p, "mSizeBy", m.mSizeBy);
-  SetFloat(p, "mRest", m.mRest);
-  SetFloat(p, "mFric", m.mFric);
-  SetFloat(p, "mCollide", in.collide * m.collideScale);
-  SetFloat(p, "mFloor", in.ground);
-  DrawQuad();
-  UnbindUnits(8);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+kyx::DebrisFields DebrisRig::Fields(bool useMotion) const {
+  kyx::DebrisFields fields;
+  fields.effect = fx_.texture.get();
+  fields.physics = phys_.texture.get();
+  fields.mask = mask_.texture.get();
+  fields.motion = useMotion ? motion_.texture.get() : mask_.texture.get();
+  return fields;
 }
 
-void DebrisRig::CaptureAtlas() {
-  const GLuint p = atlas_.get();
-  const int next = 1 - index_;
-  glBindFramebuffer(GL_FRAMEBUFFER, atlasCopies_[next].framebuffer.get());
-  glViewport(0, 0, kAtlasWidth, kAtlasHeight);
-  glUseProgram(p);
-  BindTexture(p, "fxTex", 0, fx_.texture.get());
-  BindTexture(p, "prevAtlas", 1, atlasCopies_[index_].texture.get());
-  BindTexture(p, "s0Tex", 2, state_[next][0].texture.get());
-  BindTexture(p, "s2Tex", 3, state_[next][2].texture.get());
-  SetFloat(p, "aspect", aspect());
-  DrawQuad();
-  UnbindUnits(4);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+kyx::DebrisFrameBlock DebrisRig::FrameBlock() const {
+  kyx::DebrisFrameBlock block{};
+  block.material = material_;
+  block.aspect = aspect();
+  return block;
+}
+
+void DebrisRig::UploadBlock(const kyx::DebrisFrameBlock& block) {
+  debris_.frameBlock.Upload(&block, sizeof block);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kyx::kDebrisFrameBinding, debris_.frameBlock.GetGLID());
+}
+
+void DebrisRig::Simulate(unsigned frame, const FrameInputs& in, int onlyPlane) {
+  kyx::DebrisFrameBlock block = FrameBlock();
+  block.useMotion = in.useMotion ? 1.0f : 0.0f;
+  block.dt = in.dt;
+  block.amount = in.amount;
+  block.inertia = in.inertia;
+  block.seed = static_cast<float>(frame % 9973u) * 0.61803f + 1.0f;
+  block.mCollide = in.collide * material_.collideScale;
+  block.mFloor = in.ground;
+  UploadBlock(block);
+  const kyx::FrameContext f = Context(0, fx_.width, fx_.height);
+  kyx::RunDebrisSimulation(debris_, Fields(in.useMotion), f, onlyPlane);
+  if (onlyPlane == kyx::kEveryPlane) kyx::CaptureDebrisAtlas(debris_, Fields(in.useMotion), f);
 }
 
 void DebrisRig::Step(const FrameInputs& inputs) {
   ++frame_;
-  for (int stage = 0; stage < 4; ++stage) RunStage(stage, frame_, inputs);
-  CaptureAtlas();
-  index_ = 1 - index_;
+  Simulate(frame_, inputs, kyx::kEveryPlane);
+  debris_.debrisIndex ^= 1;
 }
 
-void DebrisRig::RunStageOnly(int stage, const FrameInputs& inputs) { RunStage(stage, frame_ + 1, inputs); }
-
-GlProgram* DebrisRig::CompositeProgram(Composite composite) {
-  std::string log;
-  if (composite == Composite::kGeneral) {
-    if (!generalRender_.get()) generalRender_ = LinkPassProgram("debris_render_general.glsl", &log);
-    EXPECT_TRUE(generalRender_.get()) << log;
-    return &generalRender_;
-  }
-  const int shape = material_.mShape;
-  GlProgram& program = renders_[shape];
-  if (!program.get()) {
-    const std::string define = "#define FX_DEBRIS_SHAPE " + std::to_string(shape) + "\n";
-    program = LinkPassProgram("debris_render.glsl", &log, define.c_str());
-  }
-  EXPECT_TRUE(program.get()) << log;
-  return &program;
-}
+void DebrisRig::RunStageOnly(int stage, const FrameInputs& inputs) { Simulate(frame_ + 1, inputs, stage); }
 
 void DebrisRig::SetReachList(const Picture& tiles) {
-  reach_.Make(tiles.width, tiles.height, GL_RGBA32F, tiles.pixels.data());
+  debris_.reachList.Release();
+  debris_.reachList.Initialise(tiles.width, tiles.height, GL_RGBA32F);
+  UploadTarget(debris_.reachList, tiles.pixels.data(), true);
 }
 
 Picture DebrisRig::ListReach(int width, int height, float lastDt) {
-  std::string log;
-  if (!reachList_.get()) reachList_ = LinkPassProgram("debris_reach.glsl", &log);
-  EXPECT_TRUE(reachList_.get()) << log;
   const int tile = kyx::kDebrisReachTile;
-  RenderTarget out;
-  out.Make((width + tile - 1) / tile, (height + tile - 1) / tile, GL_RGBA32F);
-  const GLuint p = reachList_.get();
-  glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer.get());
-  glViewport(0, 0, out.width, out.height);
-  glUseProgram(p);
-  for (int plane = 0; plane < 4; ++plane) {
-    const char* names[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
-    BindTexture(p, names[plane], plane, state_[index_][plane].texture.get());
-  }
-  SetFloat(p, "lastDt", lastDt);
-  SetFloat(p, "aspect", aspect());
-  SetFloat(p, "mStretch", material_.mStretch);
-  SetFloat(p, "mExpand", material_.mExpand);
-  SetFloat(p, "mFlutA", material_.mFlutA);
-  glUniform2f(glGetUniformLocation(p, "viewSize"), static_cast<float>(width), static_cast<float>(height));
-  DrawQuad();
-  UnbindUnits(4);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return ReadPicture(out);
+  debris_.reachList.Release();
+  EXPECT_TRUE(debris_.reachList.Initialise((width + tile - 1) / tile, (height + tile - 1) / tile, GL_RGBA32F));
+  kyx::DebrisFrameBlock block = FrameBlock();
+  block.dt = lastDt;
+  block.viewSize[0] = static_cast<float>(width);
+  block.viewSize[1] = static_cast<float>(height);
+  UploadBlock(block);
+  kyx::ListDebrisReach(debris_, Context(0, width, height));
+  const Picture list = ReadTarget(debris_.reachList);
+  debris_.reachList.Release();
+  return list;
 }
 
-Picture DebrisRig::Render(int width, int height, float lastDt, Composite composite) {
+Picture DebrisRig::Render(int width, int height, float lastDt) {
   RenderTarget out;
   out.Make(width, height, GL_RGBA32F);
-  const GLuint p = CompositeProgram(composite)->get();
-  glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer.get());
-  glViewport(0, 0, width, height);
-  glUseProgram(p);
-  BindTexture(p, "fxTex", 0, fx_.texture.get());
-  BindTexture(p, "atlasTex", 1, atlasCopies_[index_].texture.get());
-  for (int plane = 0; plane < 4; ++plane) {
-    const char* names[] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
-    BindTexture(p, names[plane], 2 + plane, state_[index_][plane].texture.get());
-  }
-  const kyx::DebrisMaterial& m = material_;
-  SetFloat(p, "lastDt", lastDt);
-  SetFloat(p, "aspect", aspect());
-  SetFloat(p, "ptime", static_cast<float>(frame_) * lastDt);
-  SetFloat(p, "mLife", m.mLife);
-  SetFloat(p, "mStretch", m.mStretch);
-  SetFloat(p, "mExpand", m.mExpand);
-  SetFloat(p, "mTwinkle", m.mTwinkle);
-  SetFloat(p, "mAdditive", m.mAdditive);
-  SetFloat(p, "mQuant", m.mQuant);
-  SetFloat(p, "mFlutA", m.mFlutA);
-  SetFloat(p, "mFlutW", m.mFlutW);
-  SetInt(p, "mShape", m.mShape);
-  const bool listed = reach_.texture.get() != 0;
-  BindTexture(p, "reachTex", 6, reach_.texture.get());
-  SetFloat(p, "useReach", listed ? 1.0f : 0.0f);
-  glUniform2f(glGetUniformLocation(p, "viewSize"), static_cast<float>(width), static_cast<float>(height));
-  DrawQuad();
-  UnbindUnits(7);
-  glUseProgram(0);
+  kyx::DebrisFrameBlock block = FrameBlock();
+  block.dt = lastDt;
+  block.ptime = static_cast<float>(frame_) * lastDt;
+  block.useReach = debris_.reachList.Exists() ? 1.0f : 0.0f;
+  block.viewSize[0] = static_cast<float>(width);
+  block.viewSize[1] = static_cast<float>(height);
+  UploadBlock(block);
+  // The composite draws into the host's framebuffer: here, the picture.
+  const kyx::FrameContext f = Context(out.framebuffer.get(), width, height);
+  kyx::BindHost(f);
+  kyx::DrawDebrisComposite(debris_, material_.mShape, Fields(true), f);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return ReadPicture(out);
+  return ReadFramebuffer(out.framebuffer.get(), width, height);
 }
 
 DebrisState DebrisRig::ReadCopies(int copy) const {
   DebrisState s{};
-  for (int plane = 0; plane < 4; ++plane) {
-    const Picture row = ReadPicture(state_[copy][plane]);
+  for (int plane = 0; plane < kyx::kDebrisPlanes; ++plane) {
+    const Picture row = ReadTarget(debris_.debrisState[copy][plane]);
     for (int i = 0; i < kPieces; ++i) {
       Rgba* field[] = {&s[i].s0, &s[i].s1, &s[i].s2, &s[i].s3};
       *field[plane] = row.pixels[i];
@@ -315,29 +223,30 @@ DebrisState DebrisRig::ReadCopies(int copy) const {
   return s;
 }
 
-DebrisState DebrisRig::ReadState() const { return ReadCopies(index_); }
-DebrisState DebrisRig::ReadNextState() const { return ReadCopies(1 - index_); }
+DebrisState DebrisRig::ReadState() const { return ReadCopies(debris_.debrisIndex); }
+DebrisState DebrisRig::ReadNextState() const { return ReadCopies(debris_.debrisIndex ^ 1); }
 
 void DebrisRig::WriteState(const DebrisState& s) {
-  for (int plane = 0; plane < 4; ++plane) {
+  for (int plane = 0; plane < kyx::kDebrisPlanes; ++plane) {
     std::vector<Rgba> row(kPieces);
     for (int i = 0; i < kPieces; ++i) {
       const Rgba* field[] = {&s[i].s0, &s[i].s1, &s[i].s2, &s[i].s3};
       row[i] = *field[plane];
     }
-    state_[index_][plane].Upload(row.data());
+    UploadTarget(debris_.debrisState[debris_.debrisIndex][plane], row.data(), true);
   }
 }
 
-Picture DebrisRig::ReadAtlas() const { return ReadPicture(atlasCopies_[index_]); }
+Picture DebrisRig::ReadAtlas() const { return ReadTarget(debris_.debrisAtlas[debris_.debrisIndex]); }
 
 void DebrisRig::WriteAtlas(const Picture& atlas) {
+  const ffglex::FFGLFBO& target = debris_.debrisAtlas[debris_.debrisIndex];
   if (pictureFormat_ != GL_RGBA8) {
-    atlasCopies_[index_].Upload(atlas.pixels.data());
+    UploadTarget(target, atlas.pixels.data(), true);
     return;
   }
   const std::vector<unsigned char> bytes = ToBytes(atlas);
-  atlasCopies_[index_].Upload(bytes.data());
+  UploadTarget(target, bytes.data(), false);
 }
 
 }  // namespace kyxtest

@@ -1,9 +1,8 @@
-// Drives the three debris programs the way the frame pipeline does, without
-// the framework around them: two copies of the four 96 x 1 state planes and of
-// the atlas, the four stage passes into the other copies, the atlas capture,
-// the flip, and the composite into an RGBA32F picture that is read back as
-// floats. The analysis fields and the effect's output are fixtures the test
-// uploads.
+// Runs the debris stage's own passes (debris/DebrisPasses.h) on state the
+// rig makes with the stage's own functions, without the framework around
+// them: the frame's values are the test's, the analysis fields and the
+// effect's output are fixtures the test uploads, and the composite draws into
+// an RGBA32F picture that is read back as floats.
 #pragma once
 
 #include <array>
@@ -11,14 +10,18 @@
 #include <vector>
 
 #include "GlObjects.h"
+#include "core/FrameContext.h"
+#include "debris/DebrisFrameBlock.h"
 #include "debris/DebrisMaterials.h"
+#include "debris/DebrisPasses.h"
 #include "debris/DebrisState.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
 
 namespace kyxtest {
 
-constexpr int kPieces = 96;
-constexpr int kAtlasWidth = 384;
-constexpr int kAtlasHeight = 256;
+constexpr int kPieces = kyx::kDebrisPieces;
+constexpr int kAtlasWidth = kyx::kDebrisAtlasWidth;
+constexpr int kAtlasHeight = kyx::kDebrisAtlasHeight;
 
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 0;
@@ -66,8 +69,9 @@ struct FrameInputs {
 
 class DebrisRig {
  public:
+  ~DebrisRig();
   // Needs a current GL 4.1 context. Compiles the programs and makes every
-  // target; false with *error filled when anything fails.
+  // target as the stage does; false with *error filled when anything fails.
   bool Init(int fxWidth, int fxHeight, int fieldWidth, int fieldHeight, std::string* error);
 
   // Fixtures (RGBA; fields as floats that go into RGBA16F textures).
@@ -87,17 +91,15 @@ class DebrisRig {
   void RunStageOnly(int stage, const FrameInputs& inputs);
 
   // The composite of the current copies into a fresh RGBA32F picture, by the
-  // program of the material's shape as the frame pipeline draws it, or by the
-  // general program that holds every shape, kept as the reference. Programs
-  // are linked on first use.
-  enum class Composite { kShape, kGeneral };
-  Picture Render(int width, int height, float lastDt, Composite composite = Composite::kShape);
+  // program of the material's shape, as the frame pipeline draws it.
+  Picture Render(int width, int height, float lastDt);
   // A per-tile reach list (one RGBA32F texel per 16 x 16 pixels, 24 piece bits
   // a channel) for the composites that follow; without one they visit every piece.
   void SetReachList(const Picture& tiles);
-  void ClearReachList() { reach_ = RenderTarget{}; }
+  void ClearReachList() { debris_.reachList.Release(); }
   // The reach list the stage's reach pass makes of the current copies for a
-  // composite of width x height pixels, as the stage lists it (one texel a tile).
+  // composite of width x height pixels (one texel a tile). It leaves no list
+  // for the composites that follow.
   Picture ListReach(int width, int height, float lastDt);
 
   DebrisState ReadState() const;           // current copies
@@ -111,28 +113,24 @@ class DebrisRig {
   void SetFrame(unsigned frame) { frame_ = frame; }
 
  private:
-  void RunStage(int stage, unsigned frame, const FrameInputs& inputs);
-  void CaptureAtlas();
-  void DrawQuad() const;
+  // The simulation's passes into the next copies for frame `frame`: every
+  // plane, or only `onlyPlane`.
+  void Simulate(unsigned frame, const FrameInputs& inputs, int onlyPlane);
+  // The frame context of passes whose host framebuffer is `framebuffer`
+  // (0: none) of width x height.
+  kyx::FrameContext Context(GLuint framebuffer, int width, int height) const;
+  kyx::DebrisFields Fields(bool useMotion) const;
   DebrisState ReadCopies(int copy) const;
+  // The block with the material and the aspect; each pass adds its frame values.
+  kyx::DebrisFrameBlock FrameBlock() const;
+  void UploadBlock(const kyx::DebrisFrameBlock& block);
 
-  GlProgram simulation_;
-  GlProgram atlas_;
-  GlProgram* CompositeProgram(Composite composite);
-
-  GlProgram renders_[kyx::kDebrisShapes];
-  GlProgram generalRender_;
-  GlProgram reachList_;
-  RenderTarget reach_;
-  GlVertexArray quadArray_;
-  GlBuffer quadBuffer_;
+  kyx::DebrisState debris_;
+  ffglex::FFGLScreenQuad quad_;
   RenderTarget fx_, mask_, phys_, motion_;
-  RenderTarget state_[2][4];
-  RenderTarget atlasCopies_[2];
   GLenum pictureFormat_ = GL_RGBA8;
-  int index_ = 0;
   unsigned frame_ = 0;
-  kyx::DebrisMaterial material_ = kyx::kDebrisMaterials[0];
+  kyx::DebrisMaterial material_ = kyx::DebrisMaterialRow(0);
 };
 
 }  // namespace kyxtest

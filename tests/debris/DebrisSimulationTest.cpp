@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DebrisGlTest.h"
@@ -240,29 +241,39 @@ struct FloorCase {
   float collide;
 };
 
+// Every row that falls onto the floor bounces with its own restitution and
+// slides with its own friction.
 TEST_F(DebrisSimulation, FloorBounceKeepsTheRestitutionShareOfTheImpactSpeed) {
-  const kyx::DebrisMaterial& m = Material(kSolid);
-  rig().SetMaterial(m);
   rig().SetMaskField(FlatField(kFxWidth, kFxHeight, Rgba{}));
-  // The floor always bounces with the full mRest, even at half Collide.
-  for (const FloorCase c : {FloorCase{1.0f}, FloorCase{0.5f}}) {
-    SCOPED_TRACE(c.collide);
-    PieceState p = LivePiece(m, 0.5f, 0.045f);
-    p.s0.b = 0.2f;
-    p.s0.a = -1.0f;
-    p.s1.r = 0.5f;
-    p.s1.g = 4.9f;
-    p.s3.r = 0.5f;
-    rig().WriteState(With({p}));
-    rig().Step(NoBirths(c.collide));
-    const PieceState q = rig().ReadState()[0];
-    const float floorY = 0.03f + p.size() * 0.5f;
-    EXPECT_FLOAT_EQ(q.y(), floorY);
-    const double impact = Dragged(-1.0, -4.9 * m.mTau, m);
-    EXPECT_NEAR(q.vy(), -impact * m.mRest, 1e-4);
-    const double slide = Dragged(0.2, 0.0, m) * (1.0 - m.mFric * 0.7) * std::exp(-kDt * 6.0 * m.mFric);
-    EXPECT_NEAR(q.vx(), slide, 1e-5);
+  int rows = 0;
+  for (Row row = 0; row < kyx::kDebrisMaterialCount; ++row) {
+    const kyx::DebrisMaterial& m = Material(row);
+    // Random kicks would blur the one-step sums; the floor catches only real falls.
+    if (m.collideScale == 0.0f || m.mG < 0.5f || m.mTurb > 0.0f) continue;
+    ++rows;
+    rig().SetMaterial(m);
+    // The floor always bounces with the full mRest, even at half Collide.
+    for (const FloorCase c : {FloorCase{1.0f}, FloorCase{0.5f}}) {
+      SCOPED_TRACE(std::string(RowName(row)) + ", Collide " + std::to_string(c.collide));
+      PieceState p = LivePiece(m, 0.5f, 0.045f);
+      p.s0.b = 0.2f;
+      p.s0.a = -1.0f;
+      p.s1.r = 0.5f;
+      p.s1.g = m.mG;
+      p.s3.r = 0.5f;
+      rig().WriteState(With({p}));
+      rig().Step(NoBirths(c.collide));
+      const PieceState q = rig().ReadState()[0];
+      const float floorY = 0.03f + p.size() * 0.5f;
+      EXPECT_FLOAT_EQ(q.y(), floorY);
+      const double rebound = -Dragged(-1.0, -m.mG * m.mTau, m) * m.mRest;
+      // A rebound at or below 0.06 comes to rest at once.
+      EXPECT_NEAR(q.vy(), rebound > 0.06 ? rebound : 0.0, 1e-4);
+      const double slide = Dragged(0.2, 0.0, m) * (1.0 - m.mFric * 0.7) * std::exp(-kDt * 6.0 * m.mFric);
+      EXPECT_NEAR(q.vx(), slide, 1e-5);
+    }
   }
+  EXPECT_GE(rows, 5) << "the rows that fall";
 }
 
 // A rebound just slower than 0.06 frame heights per second comes to rest at

@@ -8,19 +8,29 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "debris/DebrisFrameBlock.h"
 #include "debris/DebrisStage.h"
 #include "pipeline/PipelineRig.h"
+#include "tests/support/MaterialRows.h"
 #include "tools/kyxhost/lib/Performer.h"
 
 namespace kyxtest {
 
 // Option values of Material.
 namespace material {
-constexpr float kNone = 0, kAuto = 1, kFragment = 2, kSolid = 3, kLeafPaper = 4, kWater = 5, kViscous = 6,
-                kGasFire = 7, kLight = 8, kSparks = 9, kSandDust = 10, kDigital = 11;
-}
+constexpr float kNone = 0, kAuto = 1;
+constexpr float Labelled(std::string_view label) { return MaterialValueOf(RowLabelled(label)); }
+constexpr float kFragment = Labelled("Fragment"), kSolid = Labelled("Solid"), kLeafPaper = Labelled("Leaf Paper"),
+                kWater = Labelled("Water"), kViscous = Labelled("Viscous"), kGasFire = Labelled("Gas Fire"),
+                kLight = Labelled("Light"), kSparks = Labelled("Sparks"), kSandDust = Labelled("Sand Dust"),
+                kDigital = Labelled("Digital");
+static_assert(kFragment > 1 && kSolid > 1 && kLeafPaper > 1 && kWater > 1 && kViscous > 1 && kGasFire > 1 &&
+                  kLight > 1 && kSparks > 1 && kSandDust > 1 && kDigital > 1,
+              "a label the table does not have");
+}  // namespace material
 
 // One piece as the current state copies hold it.
 struct Piece {
@@ -68,6 +78,15 @@ inline kyxhost::Image StillPerformer(int w, int h) {
   return image;
 }
 
+// The DebrisFrame block as the stage's buffer holds it.
+inline kyx::DebrisFrameBlock UploadedBlock(const kyx::DebrisState& debris) {
+  kyx::DebrisFrameBlock block{};
+  glBindBuffer(GL_UNIFORM_BUFFER, debris.frameBlock.GetGLID());
+  glGetBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  return block;
+}
+
 // A rig whose input is the performer, dancing in step with the host time.
 class PerformerRig : public Rig {
  public:
@@ -84,24 +103,11 @@ class PerformerRig : public Rig {
     return ok;
   }
 
-  // The debris program's float uniform as the last frame left it.
-  float SimulationUniform(const char* name) const { return UniformOf(Stages().debris.State().simulationProgram, name); }
-  // The same of the composite program of a piece shape, which has only the
-  // uniforms its shape uses.
-  float RenderUniform(int shape, const char* name) const { return UniformOf(Stages().debris.State().renderPrograms[shape], name); }
-  bool RenderUses(int shape, const char* name) const {
-    return glGetUniformLocation(Stages().debris.State().renderPrograms[shape].GetGLID(), name) >= 0;
-  }
-  int RenderIntUniform(int shape, const char* name) const {
-    const GLuint program = Stages().debris.State().renderPrograms[shape].GetGLID();
-    GLint value = -1;
-    glGetUniformiv(program, glGetUniformLocation(program, name), &value);
-    return value;
-  }
-
- private:
-  static float UniformOf(const ffglex::FFGLShader& shader, const char* name) {
-    const GLuint program = shader.GetGLID();
+  // The DebrisFrame block as the last debris frame uploaded it.
+  kyx::DebrisFrameBlock FrameBlock() const { return UploadedBlock(Stages().debris.State()); }
+  // The simulation's own uniform (the block holds the rest).
+  float SimulationUniform(const char* name) const {
+    const GLuint program = Stages().debris.State().simulationProgram.GetGLID();
     const GLint location = glGetUniformLocation(program, name);
     EXPECT_GE(location, 0) << name;
     float value = NAN;
@@ -109,6 +115,7 @@ class PerformerRig : public Rig {
     return value;
   }
 
+ private:
   int width_, height_;
 };
 

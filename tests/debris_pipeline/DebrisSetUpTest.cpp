@@ -1,4 +1,4 @@
-// EnsureDebris through the plugin: what the first debris frame makes, what a
+// The debris stage's Ensure through the plugin: what the first debris frame makes, what a
 // render size change remakes, and the two ways it can fail.
 #include <GL/glew.h>
 

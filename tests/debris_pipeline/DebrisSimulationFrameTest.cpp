@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "debris/DebrisMaterials.h"
@@ -21,7 +22,7 @@ namespace material = kyxtest::material;
 constexpr int kW = 96;
 constexpr int kH = 54;
 
-const kyx::DebrisMaterial& Row(int row) { return kyx::kDebrisMaterials[row]; }
+const kyx::DebrisMaterial& Row(int row) { return kyx::DebrisMaterialRow(row); }
 
 struct RowCase {
   const char* name;
@@ -29,13 +30,13 @@ struct RowCase {
   int row;
 };
 
-TEST_F(PipelineTest, TheMaterialChoiceSendsItsRowAndTheDebrisParametersToBothPrograms) {
+TEST_F(PipelineTest, TheMaterialChoiceSendsItsWholeRowAndTheDebrisParametersInTheFrameBlock) {
   const std::vector<RowCase> cases = {
-      {"Auto is Moonpearl's Water", material::kAuto, 3},
-      {"Fragment", material::kFragment, 0},
-      {"Leaf Paper", material::kLeafPaper, 2},
-      {"Light never collides", material::kLight, 6},
-      {"Digital", material::kDigital, 9},
+      {"Auto is Moonpearl's Water", material::kAuto, kyxtest::RowLabelled("Water")},
+      {"Fragment", material::kFragment, kyxtest::RowLabelled("Fragment")},
+      {"Leaf Paper", material::kLeafPaper, kyxtest::RowLabelled("Leaf Paper")},
+      {"Light never collides", material::kLight, kyxtest::RowLabelled("Light")},
+      {"Digital", material::kDigital, kyxtest::RowLabelled("Digital")},
   };
   PerformerRig rig(kW, kH);
   rig.Set("Collide", 0.5f);
@@ -45,21 +46,11 @@ TEST_F(PipelineTest, TheMaterialChoiceSendsItsRowAndTheDebrisParametersToBothPro
     rig.Set("Material", c.material);
     ASSERT_EQ(rig.DanceFrame(), ffgl::kSuccess);
     const kyx::DebrisMaterial& m = Row(c.row);
-    const std::vector<std::pair<const char*, float>> simulation = {
-        {"mG", m.mG},         {"mTau", m.mTau},       {"mInherit", m.mInherit}, {"mPop", m.mPop},
-        {"mSpin", m.mSpin},   {"mLife", m.mLife},     {"mSizeMin", m.mSizeMin}, {"mSizeMax", m.mSizeMax},
-        {"mSpawn", m.mSpawn}, {"mDrip", m.mDrip},     {"mTurb", m.mTurb},       {"mSizeBy", m.mSizeBy},
-        {"mRest", m.mRest},   {"mFric", m.mFric},     {"mCollide", 0.5f * m.collideScale},
-        {"mFloor", 0.25f},
-    };
-    for (const auto& [name, value] : simulation) EXPECT_EQ(rig.SimulationUniform(name), value) << name;
-    const std::vector<std::pair<const char*, float>> renderer = {
-        {"mLife", m.mLife},       {"mStretch", m.mStretch}, {"mExpand", m.mExpand}, {"mTwinkle", m.mTwinkle},
-        {"mAdditive", m.mAdditive}, {"mQuant", m.mQuant},   {"mFlutA", m.mFlutA},   {"mFlutW", m.mFlutW},
-    };
-    for (const auto& [name, value] : renderer)
-      if (rig.RenderUses(m.mShape, name)) EXPECT_EQ(rig.RenderUniform(m.mShape, name), value) << name;
-    EXPECT_EQ(rig.RenderIntUniform(m.mShape, "mShape"), m.mShape);
+    const kyx::DebrisFrameBlock block = rig.FrameBlock();
+    // Every field of the row, bit for bit, in the record's order.
+    EXPECT_EQ(std::memcmp(&block.material, &m, sizeof m), 0);
+    EXPECT_EQ(block.mCollide, 0.5f * m.collideScale);
+    EXPECT_EQ(block.mFloor, 0.25f);
   }
 }
 
@@ -86,16 +77,15 @@ TEST_F(PipelineTest, EachDebrisFrameAdvancesItsClockCounterAndSeedByTheFrameStep
     time += dt;
     EXPECT_EQ(debris.debrisTime, time);
     EXPECT_EQ(debris.debrisFrame, i + 1);
-    EXPECT_EQ(rig.SimulationUniform("dt"), dt);
-    EXPECT_EQ(rig.SimulationUniform("seed"), float(i + 1) * 0.61803f + 1.0f);
-    EXPECT_EQ(rig.SimulationUniform("amount"), 0.6f);
-    EXPECT_EQ(rig.SimulationUniform("inertia"), 1.5f);
-    EXPECT_EQ(rig.SimulationUniform("useMotion"), 1.0f);
+    const kyx::DebrisFrameBlock block = rig.FrameBlock();
+    EXPECT_EQ(block.dt, dt);
+    EXPECT_EQ(block.seed, float(i + 1) * 0.61803f + 1.0f);
+    EXPECT_EQ(block.amount, 0.6f);
+    EXPECT_EQ(block.inertia, 1.5f);
+    EXPECT_EQ(block.useMotion, 1.0f);
     EXPECT_EQ(rig.SimulationUniform("stage"), 3.0f);
-    EXPECT_EQ(rig.SimulationUniform("aspect"), 72.0f / 41.0f);
-    EXPECT_EQ(rig.RenderUniform(Row(material::kSparks - 2).mShape, "aspect"), 72.0f / 41.0f);
-    EXPECT_EQ(rig.RenderUniform(Row(material::kSparks - 2).mShape, "lastDt"), dt);
-    EXPECT_EQ(rig.RenderUniform(Row(material::kSparks - 2).mShape, "ptime"), time);
+    EXPECT_EQ(block.aspect, 72.0f / 41.0f);
+    EXPECT_EQ(block.ptime, time);
   }
 }
 

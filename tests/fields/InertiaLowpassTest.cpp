@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "fields/InertiaStage.h"
 #include "tests/fields/PassHarness.h"
 
 namespace fieldtest {
@@ -11,7 +12,7 @@ namespace {
 Image RunLowpass(const Image& phys, float aspYX) {
   Target source(phys, Format::kRgba32F);
   Target out(phys.width(), phys.height(), Format::kRgba32F);
-  Pass lowpass("inertia_lowpass.glsl");
+  Pass lowpass("inertia_lowpass.glsl", kyx::InertiaStage::ProgramDefines());
   lowpass.Texture("physTex", 0, source).Set("aspYX", aspYX);
   lowpass.Draw(out);
   return out.Read();

@@ -136,9 +136,10 @@ Image Target::Read() const {
   return result;
 }
 
-Pass::Pass(const char* fragmentFile) : name_(fragmentFile) {
+Pass::Pass(const char* fragmentFile, const std::string& defines) : name_(fragmentFile) {
   std::string_view vertexText = kyx::ShaderSource("passthrough_vertex.glsl");
-  const std::string fragmentText = kyx::FrameworkFragmentText(fragmentFile);
+  const std::string fragmentText =
+      kyx::FrameworkFragmentText(fragmentFile, defines.empty() ? nullptr : defines.c_str());
   if (vertexText.empty() || kyx::ShaderSource(fragmentFile).empty()) {
     log_ = std::string("not embedded: ") + fragmentFile;
     return;

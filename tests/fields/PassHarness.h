@@ -71,7 +71,8 @@ class Target {
 // misspelt or optimised-away uniform cannot go unnoticed.
 class Pass {
  public:
-  explicit Pass(const char* fragmentFile);
+  // `defines` (when not empty) follow the program's #version line, as the stage compiles it.
+  explicit Pass(const char* fragmentFile, const std::string& defines = {});
   ~Pass();
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;

@@ -1,5 +1,8 @@
-// The physics pass against a processor model of its step, every texel and
-// every channel of both stages, on a small field with structure to track.
+// The physics pass against a processor model of its step written from the
+// definition of the formulas, every texel and every channel of both fields:
+// on a small field with structure to track, and over a moving field with
+// structure up to every edge, frame after frame.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -141,6 +144,63 @@ TEST_P(PhysicsModelTest, EveryTexelMatchesTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PhysicsModelTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A mask field whose tracking signal moves and has slope at all four edges:
+// a soft blob drifting right and up across the left edge (g), over stripes of
+// luminance sliding diagonally (a), as the half-float target holds it.
+Grid MovingField(int frame, int w, int h) {
+  Grid field(w, h);
+  const double cx = -4.0 + 3.0 * frame;
+  const double cy = 2.0 + 1.5 * frame;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = x - cx, dy = y - cy;
+      const double blob = model::ToHalf(std::exp(-(dx * dx + dy * dy) / 60.0));
+      const double stripes = model::ToHalf(0.5 + 0.4 * std::sin(0.45 * x + 0.3 * y - 0.8 * frame));
+      field.at(x, y) = {blob > 0.5 ? 1.0 : 0.0, blob, blob, stripes};
+    }
+  return field;
+}
+
+using PhysicsModelOverFrames = GlTest;
+
+// Each frame goes on from the fields the program wrote, so every frame
+// compares one step; the first two warm up.
+TEST_F(PhysicsModelOverFrames, AMovingFieldMatchesTheModelEverywhereIncludingTheBorders) {
+  constexpr int kMovingW = 40, kMovingH = 23;
+  model::PhysicsInputs in;
+  in.phys = Grid(kMovingW, kMovingH);
+  in.spring = Grid(kMovingW, kMovingH);
+  in.texel = {1.0 / kMovingW, 1.0 / kMovingH};
+  in.inertia = 1.3;
+  double largestVelocity = 0.0;
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    in.field = MovingField(frame, kMovingW, kMovingH);
+    in.warm = frame < 2 ? 0.0 : 1.0;
+    const model::PhysicsOutputs expected = model::PhysicsStep(in);
+    const model::PhysicsOutputs actual = RunPhysicsProgram(in);
+    int mismatches = 0;
+    for (int y = 0; y < kMovingH; ++y)
+      for (int x = 0; x < kMovingW; ++x)
+        for (int c = 0; c < 4; ++c)
+          for (const auto& [what, want, got] : {std::tuple{"spring", &expected.spring, &actual.spring},
+                                                std::tuple{"physics", &expected.phys, &actual.phys}}) {
+            const double e = want->at(x, y)[c];
+            const double tolerance = model::HalfSpacing(e) + 2e-5 * (1.0 + std::abs(e));
+            if (!(std::abs(got->at(x, y)[c] - e) <= tolerance) && ++mismatches <= 5)
+              ADD_FAILURE() << what << " field, texel " << x << "," << y << " channel " << "rgba"[c] << ": program "
+                            << got->at(x, y)[c] << ", model " << e;
+          }
+    EXPECT_EQ(mismatches, 0);
+    for (int y = 0; y < kMovingH; ++y)
+      for (int x = 0; x < kMovingW; ++x)
+        largestVelocity = std::max({largestVelocity, std::abs(actual.phys.at(x, y).r), std::abs(actual.phys.at(x, y).g)});
+    in.phys = actual.phys;
+    in.spring = actual.spring;
+  }
+  EXPECT_GT(largestVelocity, 0.1) << "the fixture must make the flow move";
+}
 
 }  // namespace
 }  // namespace fieldtest

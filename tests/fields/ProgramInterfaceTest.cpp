@@ -3,8 +3,10 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fields/InertiaStage.h"
 #include "tests/fields/PassHarness.h"
 
 namespace fieldtest {
@@ -32,7 +34,9 @@ const ProgramInterface kPrograms[] = {
 class ProgramInterfaceTest : public GlTest, public ::testing::WithParamInterface<ProgramInterface> {};
 
 TEST_P(ProgramInterfaceTest, LinksAndUsesEveryUniform) {
-  Pass pass(GetParam().file);
+  // The pre-filter is compiled with the disc it shares with the main program.
+  const bool lowpass = std::string_view(GetParam().file) == "inertia_lowpass.glsl";
+  Pass pass(GetParam().file, lowpass ? kyx::InertiaStage::ProgramDefines() : std::string());
   ASSERT_TRUE(pass.linked()) << pass.log();
   for (const char* name : GetParam().uniforms) EXPECT_TRUE(pass.HasUniform(name)) << name;
 }

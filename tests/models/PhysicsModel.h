@@ -1,6 +1,6 @@
 // Processor model of one step of the body-physics pass: flow of the tracking
 // signal, confidence, neighbour spread, persistence and the inertial spring.
-// Written from the description of the pass, independently of its GLSL.
+// Written from the definition of the formulas, independently of the GLSL.
 #pragma once
 
 #include "models/Vec.h"

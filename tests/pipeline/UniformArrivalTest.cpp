@@ -4,7 +4,9 @@
 // host's frame step.
 #include <cmath>
 
+#include "debris/DebrisFrameBlock.h"
 #include "debris/DebrisMaterials.h"
+#include "debris/DebrisStage.h"
 #include "pipeline/PipelineRig.h"
 
 namespace {
@@ -75,23 +77,24 @@ TEST_F(PipelineTest, DebrisUniformsArriveAsTheFrameGivesThem) {
   rig.Set("Inertia", 1.5f);
   const double step = 1.0 / 30;
   ASSERT_TRUE(rig.Frames(3, step));  // frame steps 1/60 (no earlier frame), 1/30, 1/30
+  kyx::DebrisFrameBlock block{};
   const kyx::DebrisState& debris = rig.Stages().debris.State();
-  const ffglex::FFGLShader& sim = debris.simulationProgram;
-  EXPECT_FLOAT_EQ(ProgramUniform(sim, "seed"), 2.85409f);  // third debris frame
-  EXPECT_EQ(ProgramUniform(sim, "aspect"), 1.6f);
-  EXPECT_EQ(ProgramUniform(sim, "dt"), static_cast<float>(step));
-  EXPECT_EQ(ProgramUniform(sim, "amount"), 0.7f);
-  EXPECT_EQ(ProgramUniform(sim, "inertia"), 1.5f);
-  EXPECT_EQ(ProgramUniform(sim, "mCollide"), 0.5f);
-  EXPECT_EQ(ProgramUniform(sim, "mFloor"), 0.0f);
-  EXPECT_EQ(ProgramUniform(sim, "useMotion"), 1.0f);
-  EXPECT_EQ(ProgramUniform(sim, "mG"), 4.9f);
-  EXPECT_EQ(ProgramUniform(sim, "mTau"), 2.5f);
-  const ffglex::FFGLShader& render = debris.renderPrograms[kyx::kDebrisMaterials[1].mShape];  // Solid's shape
-  // ptime: only the lights', sparks' and digital blocks' programs use it (checked with Sparks elsewhere).
-  EXPECT_EQ(ProgramUniform(render, "lastDt"), static_cast<float>(step));
-  EXPECT_EQ(ProgramUniform(render, "aspect"), 1.6f);
-  EXPECT_EQ(ProgramUniform(render, "mLife"), 2.2f);
+  glBindBuffer(GL_UNIFORM_BUFFER, debris.frameBlock.GetGLID());
+  glGetBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  EXPECT_FLOAT_EQ(block.seed, 2.85409f);  // third debris frame
+  EXPECT_EQ(block.aspect, 1.6f);
+  EXPECT_EQ(block.dt, static_cast<float>(step));
+  EXPECT_EQ(block.amount, 0.7f);
+  EXPECT_EQ(block.inertia, 1.5f);
+  EXPECT_EQ(block.mCollide, 0.5f);
+  EXPECT_EQ(block.mFloor, 0.0f);
+  EXPECT_EQ(block.useMotion, 1.0f);
+  EXPECT_EQ(block.material.mG, 4.9f);
+  EXPECT_EQ(block.material.mTau, 2.5f);
+  EXPECT_EQ(block.material.mLife, 2.2f);
+  EXPECT_EQ(block.viewSize[0], static_cast<float>(kW));
+  EXPECT_EQ(block.viewSize[1], static_cast<float>(kH));
 }
 
 }  // namespace

@@ -51,12 +51,9 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   // low-pass, and the matte's
   const unsigned long linked = 12u + MatteProgramCount();
   EXPECT_EQ(ffglex::ProgramLinkCount() - before, linked);
+  // What each stage's programs compute is pinned by the stage tests, which run
+  // every stage alone (tests/stages).
   const kyx::FrameStages& fx = first.Stages();
-  for (const ffglex::FFGLShader* program :
-       {&fx.mask.MaskProgram(), &fx.mask.BlurProgram(), &fx.motion.Program(), &fx.physics.PrepProgram(),
-        &fx.physics.Program(), &fx.stab.Program(), &fx.stab.SameSizeProgram(), &fx.mask.StabiliserProgram(),
-        &fx.inertia.Program()})
-    EXPECT_TRUE(program->IsReady());
   EXPECT_TRUE(fx.matte.Available());
   ASSERT_NE(fx.matte.Network(), nullptr);
   EXPECT_EQ(fx.matte.Network()->ProgramCount(), kyx::net::SegmentationNetwork().passCount);
@@ -67,8 +64,7 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
 
   InProcessInstance second(64, 64);
   ASSERT_TRUE(second.Valid());
-  EXPECT_EQ(ffglex::ProgramLinkCount() - before, linked);
-  EXPECT_EQ(second.Stages().mask.MaskProgram().GetGLID(), fx.mask.MaskProgram().GetGLID());
+  EXPECT_EQ(ffglex::ProgramLinkCount() - before, linked) << "the second instance shares every program";
   EXPECT_EQ(second.Stages().matte.Network(), fx.matte.Network()) << "one network per context";
 }
 

@@ -18,7 +18,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // The part of an assembled main text that came from the effect.
 std::string EffectPart(const std::string& mainText) {
   const std::string library = kyx::HardenSource(std::string(kyx::ShaderSource("common_library.glsl")));
-  const std::string templ = kyx::HardenSource(std::string(kyx::ShaderSource("main_template.glsl")));
+  const std::string templ = kyx::HardenSource(std::string(kyx::ShaderSource("inertia_disc.glsl")) +
+                                              std::string(kyx::ShaderSource("main_template.glsl")));
   const std::size_t begin = mainText.find(library);
   const std::size_t end = mainText.rfind(templ);
   if (begin == std::string::npos || end == std::string::npos) return "<layout broken>";
@@ -63,7 +64,7 @@ TEST(ShaderAssembly, MoonpearlMainTextOpensWithItsDefineBlock) {
       "vec2 fxUV0;\n"
       "uniform sampler2D revealField;\n"
       "uniform sampler2D inertiaField;\n"
-      "uniform float fxInertiaPre;\n";
+      "uniform float fxInertiaPath;\n";
   EXPECT_EQ(kyx::MainDefineBlock(flags), expected);
   const std::string mainText = kyx::AssembleMainText(Moonpearl(), flags);
   EXPECT_EQ(mainText.rfind(expected, 0), 0u);
@@ -98,6 +99,7 @@ TEST(ShaderAssembly, MainTextLayoutHardensAllButDefinesAndSafeMaths) {
   const std::string rest = mainText.substr(block.size() + safe.size());
   EXPECT_EQ(rest, kyx::HardenSource(std::string(kyx::ShaderSource("common_library.glsl")) +
                                     "void fxMainKyx() { fragColor = vec4(fxPow(2.0, 3.0)); }\n" +
+                                    std::string(kyx::ShaderSource("inertia_disc.glsl")) +
                                     std::string(kyx::ShaderSource("main_template.glsl"))));
   // The library's own smoothstep and normalize calls became safe calls.
   EXPECT_EQ(kyx::HardenSource(rest), rest);
@@ -169,7 +171,7 @@ TEST(ShaderAssembly, MemoryProgramsHaveTheirOwnDefinesAndMains) {
                                 "void fxUnusedMainKyx() { fragColor = vec4(fxSqrt(2.0)); }\n" +
                                 std::string(kyx::ShaderSource(c.mainFile))));
     for (const char* absent : {"FX_GENERIC_INERTIA", "FX_MAKE_3D", "FX_MOTION_REVEAL", "FX_BRAND",
-                               "inertiaField", "fxInertiaPre", "fxMainKyx"}) {
+                               "inertiaField", "fxInertiaPath", "fxMainKyx"}) {
       EXPECT_EQ(c.text.find(absent), std::string::npos) << c.firstDefine << absent;
     }
   }

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "debris/DebrisPrograms.h"
 #include "debris/DebrisStage.h"
 #include "effects/kyxmatte/KyxMatteEffect.h"
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
+#include "fields/InertiaStage.h"
 #include "fields/StabStage.h"
 #include "framework/FXBase.h"
 #include "core/ShaderAssembly.h"
@@ -122,7 +124,7 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
       {"history_copy", "copy.glsl", ""},
       {"physics_prep", "physics_prep.glsl", ""},
       {"physics", "physics.glsl", ""},
-      {"inertia_lowpass", "inertia_lowpass.glsl", ""},
+      {"inertia_lowpass", "inertia_lowpass.glsl", kyx::InertiaStage::ProgramDefines()},
       {"stab", "stab.glsl", ""},
       {"stab_same_size", "stab.glsl", kyx::kStabSameSizeDefine},
       {"stab_matte", "stab.glsl", kyx::WithMatteSampling("#define FX_MATTE\n")},
@@ -130,13 +132,13 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
        kyx::WithMatteSampling(std::string(kyx::kStabSameSizeDefine) + "#define FX_MATTE\n")},
       {"reveal_history", "reveal_history.glsl", ""},
       {"blit", "blit_fragment.glsl", ""},
-      {"debris_simulation", debris.simulationFile, ""},
-      {"debris_atlas", debris.atlasFile, ""},
-      {"debris_reach", debris.reachFile, ""},
+      {"debris_simulation", debris.simulationFile, kyx::DebrisProgramDefines()},
+      {"debris_atlas", debris.atlasFile, kyx::DebrisProgramDefines()},
+      {"debris_reach", debris.reachFile, kyx::DebrisProgramDefines()},
   };
   for (int shape = 0; shape < kyx::kDebrisShapes; ++shape)
     programs.push_back(
-        {"debris_render_shape" + std::to_string(shape), debris.renderFile, kyx::kDebrisShapeDefines[shape]});
+        {"debris_render_shape" + std::to_string(shape), debris.renderFile, kyx::DebrisCompositeDefines(shape)});
   AddMattePrograms(&programs);
   return programs;
 }

@@ -1,10 +1,8 @@
-// The composite as the frame pipeline draws it (one program per piece shape,
-// one loop over the tile's reach list) against the general program that holds
-// every shape, kept as a test fixture: the same picture for each material, with
-// every piece visited and with a reach list. The compiler may round a few
-// values of a shape's shading differently once the other shapes are gone, so
-// pictures may differ by float rounding (2^-22 on values of at most 1, far
-// below one step of an 8-bit output), never more.
+// The composite of every material over a moving performer, as the frame
+// pipeline draws it: with the reach list the stage's own pass makes, the
+// picture is the one that visits every piece, to the bit; a list that leaves
+// pieces out changes it, so the composite does read the list. What each
+// shape draws is pinned by the render model (DebrisRenderModelTest).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,19 +52,6 @@ bool SamePicture(const Picture& a, const Picture& b) {
          std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(Rgba)) == 0;
 }
 
-// The largest difference of any channel of any pixel.
-float LargestDifference(const Picture& a, const Picture& b) {
-  float largest = 0.0f;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-    const Rgba& p = a.pixels[i];
-    const Rgba& q = b.pixels[i];
-    largest = std::max({largest, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
-  }
-  return largest;
-}
-
-constexpr float kRounding = 1.0f / (1 << 22);
-
 int PixelsChanged(const Picture& out, const Picture& fx) {
   int changed = 0;
   for (std::size_t i = 0; i < out.pixels.size(); ++i) {
@@ -77,9 +62,9 @@ int PixelsChanged(const Picture& out, const Picture& fx) {
   return changed;
 }
 
-class DebrisCompositeShapes : public DebrisGlTest, public ::testing::WithParamInterface<Row> {};
+class DebrisCompositeList : public DebrisGlTest, public ::testing::WithParamInterface<Row> {};
 
-TEST_P(DebrisCompositeShapes, SameAsTheGeneralProgram) {
+TEST_P(DebrisCompositeList, TheStagesReachListGivesThePictureOfEveryPieceVisited) {
   const kyx::DebrisMaterial& m = Material(GetParam());
   rig().SetMaterial(m);
   UseMovingPerformer(0.8f, 0.8f);
@@ -89,21 +74,18 @@ TEST_P(DebrisCompositeShapes, SameAsTheGeneralProgram) {
   in.amount = 1.0f;
   for (int frame = 0; frame < 24; ++frame) rig().Step(in);
 
-  const Picture shaped = rig().Render(kFxWidth, kFxHeight, kDt);
-  const Picture general = rig().Render(kFxWidth, kFxHeight, kDt, DebrisRig::Composite::kGeneral);
-  EXPECT_GT(PixelsChanged(general, fx), 100) << "the pieces must show for the comparison to mean anything";
-  EXPECT_LE(LargestDifference(shaped, general), kRounding) << "every piece visited";
+  rig().ClearReachList();
+  const Picture all = rig().Render(kFxWidth, kFxHeight, kDt);
+  EXPECT_GT(PixelsChanged(all, fx), 100) << "the pieces must show for the comparison to mean anything";
+
+  rig().SetReachList(rig().ListReach(kFxWidth, kFxHeight, kDt));
+  EXPECT_TRUE(SamePicture(rig().Render(kFxWidth, kFxHeight, kDt), all)) << "with the stage's reach list";
 
   rig().SetReachList(ScatteredReachList());
-  const Picture shapedListed = rig().Render(kFxWidth, kFxHeight, kDt);
-  const Picture generalListed = rig().Render(kFxWidth, kFxHeight, kDt, DebrisRig::Composite::kGeneral);
-  EXPECT_FALSE(SamePicture(generalListed, general)) << "the list must leave pieces out";
-  EXPECT_LE(LargestDifference(shapedListed, generalListed), kRounding) << "with a reach list";
+  EXPECT_FALSE(SamePicture(rig().Render(kFxWidth, kFxHeight, kDt), all)) << "the list must leave pieces out";
 }
 
-INSTANTIATE_TEST_SUITE_P(Materials, DebrisCompositeShapes,
-                         ::testing::Values(kFragment, kSolid, kLeafPaper, kWater, kViscous, kGasFire, kLight, kSparks,
-                                           kSandDust, kDigital),
+INSTANTIATE_TEST_SUITE_P(Materials, DebrisCompositeList, ::testing::Range(0, kyx::kDebrisMaterialCount),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            std::string name;
                            for (const char* c = RowName(info.param); *c; ++c)
