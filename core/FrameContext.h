@@ -63,7 +63,7 @@ struct FrameContext {
   Size2 hostSize;                    // the viewport the host declared: the main program's resolution when drawn direct
   float scale = 1.0f;
   RenderSize render;
-  InertiaPath inertiaPath = InertiaPath::kNone;
+  bool bigOutputs = false;
 
   // The frame renders below the host's size (Render_Scale or the automatic cut).
   bool Reduced() const { return scale < 0.999f; }

@@ -45,11 +45,6 @@ RenderSize RenderSizeFor(int viewportWidth, int viewportHeight, float scale) {
   return size;
 }
 
-InertiaPath InertiaPathFor(bool genericInertia, float inertia, const RenderSize& size) {
-  if (!genericInertia || !(inertia > 0.0f)) return InertiaPath::kNone;
-  return IsBigOutput(genericInertia, size) ? InertiaPath::kPrefiltered : InertiaPath::kDisc;
-}
-
 bool IsBigOutput(bool genericInertia, const RenderSize& size) {
   return genericInertia && static_cast<double>(size.width) * static_cast<double>(size.height) > 4000000.0;
 }

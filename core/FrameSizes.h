@@ -33,13 +33,6 @@ RenderSize RenderSizeFor(int viewportWidth, int viewportHeight, float scale);
 // in its own field-size pass.
 bool IsBigOutput(bool genericInertia, const RenderSize& size);
 
-// How the main program moves the effect against the body's displacement:
-// not at all (no generic inertia, or Inertia not above 0), by the disc
-// low-pass per output pixel, or by reading the pre-filtered field. The main
-// program receives it as fxInertiaPath (0, 1, 2).
-enum class InertiaPath { kNone = 0, kDisc = 1, kPrefiltered = 2 };
-InertiaPath InertiaPathFor(bool genericInertia, float inertia, const RenderSize& size);
-
 // The host-time step since the previous frame, 1/60 when there is none or the
 // time did not advance, else limited to 1/240 … 1/15 s.
 float FrameStepFor(double previousHostTime, double hostTime);

@@ -60,7 +60,7 @@ std::string MainDefineBlock(const AssemblyFlags& flags) {
   block += "vec2 fxUV0;\n";
   block += "uniform sampler2D revealField;\n";
   block += "uniform sampler2D inertiaField;\n";
-  block += "uniform float fxInertiaPath;\n";
+  block += "uniform float fxInertiaPre;\n";
   return block;
 }
 

@@ -87,7 +87,7 @@ FrameContext MakeFrameContext(const FrameContextSources& s, const FrameParameter
   f.hostRead = s.hostRead;
   f.scale = RenderScaleFor(f.params.renderScale, f.viewport[2], f.viewport[3]);
   f.render = RenderSizeFor(f.viewport[2], f.viewport[3], f.scale);
-  f.inertiaPath = InertiaPathFor(s.genericInertia, f.params.inertia, f.render);
+  f.bigOutputs = IsBigOutput(s.genericInertia, f.render);
   return f;
 }
 

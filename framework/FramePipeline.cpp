@@ -102,7 +102,10 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   fields.mask = s.mask.Run(f, stab.frameInput);
   if (features.motion) fields.motion = s.motion.Run(f, stab.frameInput);
   fields.physics = s.physics.Run(f, fields.mask);
-  if (f.inertiaPath == InertiaPath::kPrefiltered) fields.inertia = s.inertia.Run(f, fields.physics);
+  if (features.genericInertia) {
+    const bool prefilter = f.bigOutputs && f.params.inertia > 0.0f;
+    fields.inertia = prefilter ? s.inertia.Run(f, fields.physics) : s.inertia.Target().GetTextureId();
+  }
   hooks.PostFields();
 
   const MemoryPassInputs memoryInputs{stab.frameInput, fields, &hooks};

@@ -48,9 +48,8 @@ void MainStage::Run(const FrameContext& f, const MainInputs& in) {
   if (fields.motion) BindUnit(main, "motionField", units::kMotionField, fields.motion);
   BindUnit(main, "physField", units::kPhysField, fields.physics);
   if (features_.genericInertia) {
-    if (f.inertiaPath == InertiaPath::kPrefiltered)
-      BindUnit(main, "inertiaField", units::kInertiaField, fields.inertia);
-    main.Set("fxInertiaPath", static_cast<float>(f.inertiaPath));
+    if (f.bigOutputs) BindUnit(main, "inertiaField", units::kInertiaField, fields.inertia);
+    main.Set("fxInertiaPre", f.bigOutputs ? 1.0f : 0.0f);
   }
   if (fields.reveal) BindUnit(main, "revealField", units::kRevealField, fields.reveal);
   BindMemory(main, in.memory);

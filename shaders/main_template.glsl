@@ -7,10 +7,10 @@ void main()
 	fxUV = i_uv;
 	fxUV0 = i_uv;
 #if FX_GENERIC_INERTIA
-	if ( fxInertiaPath > 0.5 )
+	if ( Inertia > 0.0 )
 	{
 		vec2 Dm;
-		if ( fxInertiaPath > 1.5 )
+		if ( fxInertiaPre > 0.5 )
 		{
 			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
 		}

@@ -26,14 +26,14 @@ FrameContextSources Sources(const ffgl::FFGLTextureStruct& input, int width, int
 struct SizeCase {
   int width, height;
   bool reduced;
-  InertiaPath path;
+  bool bigOutputs;
 };
 
 TEST(FrameContextFromValues, SizesAndDecisionsComeFromTheGivenViewport) {
   const SizeCase cases[] = {
-      {1280, 720, false, InertiaPath::kDisc},
-      {2560, 1600, false, InertiaPath::kPrefiltered},  // above four million render pixels
-      {7680, 4320, true, InertiaPath::kPrefiltered},   // Auto renders it reduced, still above
+      {1280, 720, false, false},
+      {2560, 1600, false, true},  // above four million render pixels
+      {7680, 4320, true, true},   // Auto renders it reduced, still above
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -51,7 +51,7 @@ TEST(FrameContextFromValues, SizesAndDecisionsComeFromTheGivenViewport) {
     EXPECT_EQ(f.scale, RenderScaleFor(0.0f, c.width, c.height));
     EXPECT_EQ(f.render.width, RenderSizeFor(c.width, c.height, f.scale).width);
     EXPECT_EQ(f.Reduced(), c.reduced);
-    EXPECT_EQ(f.inertiaPath, c.path);
+    EXPECT_EQ(f.bigOutputs, c.bigOutputs);
     EXPECT_EQ(f.fieldTexel[0], 1.0f / 480.0f);
     EXPECT_EQ(f.params.materialRow, 3) << "Material at its default falls to the Auto row";
     EXPECT_EQ(f.input.texture, 7u);

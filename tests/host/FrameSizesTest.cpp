@@ -105,30 +105,6 @@ TEST(BigOutputs, StrictlyAboveFourMillionRenderPixelsWithGenericInertia) {
   EXPECT_FALSE(IsBigOutput(false, RenderSizeFor(2560, 1600, 1.0f)));
 }
 
-// Inertia is decided here, once: above 0 it moves the effect, by the field on
-// big outputs and by the disc elsewhere; without generic inertia never.
-TEST(InertiaPath, AboveZeroAndGenericOnlyAndByTheFieldOnBigOutputs) {
-  const struct {
-    bool generic;
-    float inertia;
-    int vw, vh;
-    InertiaPath path;
-  } cases[] = {
-      {true, 1.0f, 1920, 1080, InertiaPath::kDisc},
-      {true, 1.0f, 2560, 1600, InertiaPath::kPrefiltered},
-      {true, 1e-6f, 1920, 1080, InertiaPath::kDisc},
-      {true, 0.0f, 1920, 1080, InertiaPath::kNone},
-      {true, 0.0f, 2560, 1600, InertiaPath::kNone},
-      {true, -0.5f, 1920, 1080, InertiaPath::kNone},
-      {true, std::nanf(""), 1920, 1080, InertiaPath::kNone},
-      {false, 1.0f, 1920, 1080, InertiaPath::kNone},
-      {false, 1.0f, 2560, 1600, InertiaPath::kNone},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(InertiaPathFor(c.generic, c.inertia, RenderSizeFor(c.vw, c.vh, 1.0f)), c.path)
-        << c.generic << " " << c.inertia << " " << c.vw << "x" << c.vh;
-}
-
 TEST(FrameStep, HostTimeStepLimitedOrOneSixtieth) {
   const struct {
     double previous, now;

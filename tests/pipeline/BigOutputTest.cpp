@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/FrameSizes.h"
 #include "pipeline/InertiaShift.h"
 #include "pipeline/PipelineRig.h"
 
@@ -79,9 +78,9 @@ TEST_F(PipelineTest, BigOutputUsesTheInertiaFieldAndShiftsLikeTheInPlaceLowPass)
     ASSERT_EQ(rig->Stages().mask.Size().height, 300) << "the field was kept";
     (rig == full.get() ? fullOut : reducedOut) = ReadRegion(big, rx, ry, rw, rh);
     // Both instances share one main program: read it before the next frame.
-    float path = -1.0f;
-    kyxtest::MainUniform(*rig, "fxInertiaPath", &path);
-    EXPECT_EQ(path, static_cast<float>(rig == full.get() ? kyx::InertiaPath::kPrefiltered : kyx::InertiaPath::kDisc));
+    float pre = -1.0f;
+    kyxtest::MainUniform(*rig, "fxInertiaPre", &pre);
+    EXPECT_EQ(pre, rig == full.get() ? 1.0f : 0.0f);
   }
 
   const kyxhost::FloatImage P = kyxtest::ReadTexture(full->Stages().physics.Body().Newest());

@@ -201,18 +201,18 @@ TEST_F(TemplateBlocksTest, GenericInertiaShiftsTheEffectAgainstTheDisplacement) 
     const char* what;
     float inertia;
     float dx, dy;          // spring displacement in the physics field
-    float path;            // fxInertiaPath: 0 none, 1 disc, 2 pre-filtered field
+    float pre;             // fxInertiaPre
     float fx, fy;          // low-passed displacement in the inertia field
     float shiftX, shiftY;  // expected shift of the effect's read position
   };
   const Case cases[] = {
-      {"plain shift", 1.0f, 0.01f, 0.0f, 1.0f, 0, 0, 0.01f, 0.0f},
-      {"shift limited to 0.02 x Inertia", 2.0f, 0.05f, 0.0f, 1.0f, 0, 0, 0.04f, 0.0f},
-      {"exactly 0.02 is kept", 1.0f, -0.012f, 0.016f, 1.0f, 0, 0, -0.012f, 0.016f},
-      {"a body at rest does not jitter", 1.0f, 0.001f, 0.001f, 1.0f, 0, 0, 0.0f, 0.0f},
-      {"no path does nothing", 1.0f, 0.01f, 0.0f, 0.0f, 0.003f, -0.004f, 0.0f, 0.0f},
-      {"the least Inertia still shifts", 0.005f, 0.02f, 0.0f, 1.0f, 0, 0, 1e-4f, 0.0f},
-      {"precomputed field replaces the in-place low-pass", 1.5f, 0.05f, 0.05f, 2.0f, 0.003f, -0.004f,
+      {"plain shift", 1.0f, 0.01f, 0.0f, 0.0f, 0, 0, 0.01f, 0.0f},
+      {"shift limited to 0.02 x Inertia", 2.0f, 0.05f, 0.0f, 0.0f, 0, 0, 0.04f, 0.0f},
+      {"exactly 0.02 is kept", 1.0f, -0.012f, 0.016f, 0.0f, 0, 0, -0.012f, 0.016f},
+      {"a body at rest does not jitter", 1.0f, 0.001f, 0.001f, 0.0f, 0, 0, 0.0f, 0.0f},
+      {"Inertia 0 does nothing", 0.0f, 0.01f, 0.0f, 0.0f, 0, 0, 0.0f, 0.0f},
+      {"the least Inertia still shifts", 0.005f, 0.02f, 0.0f, 0.0f, 0, 0, 1e-4f, 0.0f},
+      {"precomputed field replaces the in-place low-pass", 1.5f, 0.05f, 0.05f, 1.0f, 0.003f, -0.004f,
        0.0045f, -0.006f},
   };
   GlTexture reveal(1, 1, Filled(1, 0, 0, 0, 1), false);
@@ -226,7 +226,7 @@ TEST_F(TemplateBlocksTest, GenericInertiaShiftsTheEffectAgainstTheDisplacement) 
     phys.Bind(*program_, "physField", 5);
     inertia.Bind(*program_, "inertiaField", 15);
     program_->SetFloat("Inertia", c.inertia);
-    program_->SetFloat("fxInertiaPath", c.path);
+    program_->SetFloat("fxInertiaPre", c.pre);
     const FloatImage image = Run();
     for (int y = 1; y < kSize; y += 3) {
       for (int x = 1; x < kSize; x += 3) {
@@ -252,7 +252,7 @@ TEST_F(TemplateBlocksTest, GenericInertiaLowPassMatchesTheModel) {
   physTexture.Bind(*program_, "physField", 5);
   reveal.Bind(*program_, "revealField", 6);
   program_->SetFloat("Motion_Mode", 0.0f);
-  program_->SetFloat("fxInertiaPath", 1.0f);
+  program_->SetFloat("fxInertiaPre", 0.0f);
   program_->SetVec2("resolution", 2.0f * kSize, kSize);
   const model::LibraryScene scene{&none, {1, 1}, &none, {1.0 / 32, 1.0 / 32}, &phys, {2.0 * kSize, kSize}, 0.0};
   for (double inertia : {0.7, 1.6}) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/FrameSizes.h"
 #include "core/ShaderAssembly.h"
 #include "models/MoonpearlModel.h"
 #include "shaders/ShaderResources.h"
@@ -133,8 +132,7 @@ TEST_F(MoonpearlModelTest, EveryPixelMatchesTheModel) {
         {"Orb_X", p.orbX},       {"Orb_Y", p.orbY},     {"Radius", p.radius},     {"Refraction", p.refraction},
         {"Liquid", p.liquid},    {"Speed", p.speed},    {"Rim", p.rim},           {"Hue", p.hue},
         {"Outside", p.outside},  {"Volume_3D", p.volume3D}, {"Mix", p.mix},       {"Inertia", p.inertia},
-        {"Motion_Mode", p.motionMode}, {"Motion", p.motion}, {"time", c.time},
-        {"fxInertiaPath", static_cast<double>(kyx::InertiaPathFor(true, float(p.inertia), kyx::RenderSizeFor(kW, kH, 1.0f)))}};
+        {"Motion_Mode", p.motionMode}, {"Motion", p.motion}, {"time", c.time}, {"fxInertiaPre", 0.0}};
     for (const auto& [name, value] : uniforms) program.SetFloat(name, float(value));
     program.SetVec2("maxUV", float(scene.library.maxUV.x), float(scene.library.maxUV.y));
     program.SetVec2("fieldTexel", float(scene.library.fieldTexel.x), float(scene.library.fieldTexel.y));

@@ -64,7 +64,7 @@ TEST(ShaderAssembly, MoonpearlMainTextOpensWithItsDefineBlock) {
       "vec2 fxUV0;\n"
       "uniform sampler2D revealField;\n"
       "uniform sampler2D inertiaField;\n"
-      "uniform float fxInertiaPath;\n";
+      "uniform float fxInertiaPre;\n";
   EXPECT_EQ(kyx::MainDefineBlock(flags), expected);
   const std::string mainText = kyx::AssembleMainText(Moonpearl(), flags);
   EXPECT_EQ(mainText.rfind(expected, 0), 0u);
@@ -171,7 +171,7 @@ TEST(ShaderAssembly, MemoryProgramsHaveTheirOwnDefinesAndMains) {
                                 "void fxUnusedMainKyx() { fragColor = vec4(fxSqrt(2.0)); }\n" +
                                 std::string(kyx::ShaderSource(c.mainFile))));
     for (const char* absent : {"FX_GENERIC_INERTIA", "FX_MAKE_3D", "FX_MOTION_REVEAL", "FX_BRAND",
-                               "inertiaField", "fxInertiaPath", "fxMainKyx"}) {
+                               "inertiaField", "fxInertiaPre", "fxMainKyx"}) {
       EXPECT_EQ(c.text.find(absent), std::string::npos) << c.firstDefine << absent;
     }
   }
