@@ -44,7 +44,7 @@ struct DebrisMaterialEntry {
 
 // Rows in the order of the Material option entries after "None" and "Auto".
 // clang-format off
-inline constexpr DebrisMaterialEntry kDebrisMaterialTable[] = {
+inline constexpr DebrisMaterialEntry kDebrisMaterials[] = {
   //                  mG     mTau   mInh  mPop   mSpin mFlutA mFlutW mStr  mExp  mTw  mAdd mLife mSzMin  mSzMax mSpawn mDrip mQuant mTurb shape mSizeBy mRest  mFric collide
   {"Fragment",   {  0.03f, 0.3f,  2.0f, 0.13f, 3.5f, 0.0f,  0.0f, 0.0f,  0.0f, 0.0f, 0.0f, 1.8f, 0.012f, 0.034f, 1.0f, 0.0f, 0.0f, 0.0f,  0,  0.3f,  0.25f, 0.4f,  1.0f }},
   {"Solid",      {  4.9f,  2.5f,  1.2f, 0.35f, 6.0f, 0.0f,  0.0f, 0.0f,  0.0f, 0.0f, 0.0f, 2.2f, 0.012f, 0.03f,  1.0f, 0.0f, 0.0f, 0.0f,  1,  1.0f,  0.45f, 0.3f,  1.0f }},
@@ -59,13 +59,13 @@ inline constexpr DebrisMaterialEntry kDebrisMaterialTable[] = {
 };
 // clang-format on
 
-inline constexpr int kDebrisMaterialCount = static_cast<int>(std::size(kDebrisMaterialTable));
+inline constexpr int kDebrisMaterialCount = static_cast<int>(std::size(kDebrisMaterials));
 
 // Drawing styles: shapes are numbered 0, 1, … with no gaps, so there are one
 // more than the largest a row names; the composite has one program each.
 constexpr int CountDebrisShapes() {
   int largest = 0;
-  for (const DebrisMaterialEntry& entry : kDebrisMaterialTable)
+  for (const DebrisMaterialEntry& entry : kDebrisMaterials)
     largest = entry.values.mShape > largest ? entry.values.mShape : largest;
   return largest + 1;
 }
@@ -74,16 +74,16 @@ inline constexpr int kDebrisShapes = CountDebrisShapes();
 constexpr bool EveryShapeDrawn() {
   for (int shape = 0; shape < kDebrisShapes; ++shape) {
     bool used = false;
-    for (const DebrisMaterialEntry& entry : kDebrisMaterialTable) used = used || entry.values.mShape == shape;
+    for (const DebrisMaterialEntry& entry : kDebrisMaterials) used = used || entry.values.mShape == shape;
     if (!used) return false;
   }
-  for (const DebrisMaterialEntry& entry : kDebrisMaterialTable)
+  for (const DebrisMaterialEntry& entry : kDebrisMaterials)
     if (entry.values.mShape < 0) return false;
   return true;
 }
 static_assert(EveryShapeDrawn(), "shapes are numbered 0, 1, … without gaps");
 
-inline const DebrisMaterial& DebrisMaterialRow(int row) { return kDebrisMaterialTable[row].values; }
+inline const DebrisMaterial& DebrisMaterialRow(int row) { return kDebrisMaterials[row].values; }
 
 // Row used for a Material option value: the value rounded half away from zero
 // gives m; m > 1 selects row m - 2, anything else ("None" is filtered out by

@@ -9,7 +9,7 @@
 
 namespace kyx {
 
-bool DebrisStage::Ensure(Size2 size) {
+bool DebrisStage::EnsureDebris(Size2 size) {
   DebrisState& debris = state_;
   if (size.width <= 0 || size.height <= 0) return false;
   if (!debris.ProgramsReady()) {
@@ -29,7 +29,7 @@ bool DebrisStage::Ensure(Size2 size) {
   return true;
 }
 
-void DebrisStage::Run(const FrameContext& f, const FieldTextures& fields) {
+void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& fields) {
   DebrisState& debris = state_;
   const DebrisMaterial& material = DebrisMaterialRow(f.params.materialRow);
 

@@ -13,13 +13,14 @@ namespace kyx {
 class DebrisStage {
  public:
   void Configure(const DebrisSetup& setup) { setup_ = setup; }
-  // Programs on first use, the pooled target at `size` and the state and
-  // atlases once; false when any is missing.
-  bool Ensure(Size2 size);
-  // The target the main pass draws into; valid after a successful Ensure.
+  // The stage's Ensure: programs on first use, the pooled target at `size`
+  // and the state and atlases once; false when any is missing.
+  bool EnsureDebris(Size2 size);
+  // The target the main pass draws into; valid after a successful EnsureDebris.
   ffglex::FFGLFBO* Target() const { return state_.debrisTarget.Target(); }
-  // Simulates, captures and composites into the host framebuffer at the host viewport.
-  void Run(const FrameContext& frame, const FieldTextures& fields);
+  // The stage's Run: simulates, captures and composites into the host
+  // framebuffer at the host viewport.
+  void RenderDebris(const FrameContext& frame, const FieldTextures& fields);
   void Release();
 
   const DebrisState& State() const { return state_; }

@@ -20,7 +20,7 @@ namespace {
 // "None" turns debris off and "Auto" is the effect's own row; the materials follow in table order.
 std::vector<std::string> MaterialLabels() {
   std::vector<std::string> labels = {"None", "Auto"};
-  for (const DebrisMaterialEntry& entry : kDebrisMaterialTable) labels.emplace_back(entry.label);
+  for (const DebrisMaterialEntry& entry : kDebrisMaterials) labels.emplace_back(entry.label);
   return labels;
 }
 

@@ -20,7 +20,7 @@ enum class MainDestination { Direct, Scaled, Debris };
 MainDestination ChooseMainDestination(FrameStages& stages, const FrameContext& f, ffglex::FFGLFBO** target) {
   *target = nullptr;
   stages.scaled.Forget();
-  if (f.params.DebrisWanted() && stages.debris.Ensure({f.render.width, f.render.height})) {
+  if (f.params.DebrisWanted() && stages.debris.EnsureDebris({f.render.width, f.render.height})) {
     *target = stages.debris.Target();
     return MainDestination::Debris;
   }
@@ -140,7 +140,7 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   BeginPassTimer(kPassBlit);
   if (destination == MainDestination::Scaled) s.scaled.Run(f);
   BeginPassTimer(kPassDebris);
-  if (destination == MainDestination::Debris) s.debris.Run(f, fields);
+  if (destination == MainDestination::Debris) s.debris.RenderDebris(f, fields);
 }
 
 }  // namespace kyx

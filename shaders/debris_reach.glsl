@@ -30,6 +30,8 @@ const float SHADOW_ROWS = 0.08;
 
 void main()
 {
+	// The step the pieces moved in this frame: the block's dt.
+	float lastDt = dt;
 	vec2 tile = floor(gl_FragCoord.xy);
 	// The first and the last pixel centre of the tile: the composite reads no other points.
 	vec2 uv0 = (tile * TILE + 0.5) / viewSize;
@@ -57,7 +59,7 @@ void main()
 		vec2 cp = C + (vec2(s0.r * aspect, s0.g) - C) * persp;
 		float spd = length(vec2(s0.b * aspect, s0.a) * persp);
 		float sz0 = size * persp;
-		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * dt * 1.5;
+		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
 
 		vec2 nearest = clamp(cp, lo, hi);
 		float reach = abs(ext) + MARGIN;

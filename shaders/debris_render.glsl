@@ -44,6 +44,8 @@ vec4 over(vec4 top, vec4 below) { return top + below * (1.0 - top.a); }
 
 void main()
 {
+	// The step the pieces moved in this frame: the block's dt.
+	float lastDt = dt;
 	vec4 f = texture(fxTex, uv);
 	vec2 P = vec2(uv.x * aspect, uv.y);
 	vec2 C = vec2(aspect * 0.5, 0.5);
@@ -95,7 +97,7 @@ void main()
 		float spd = length(vP);
 		float sz0 = s2.r * persp;
 
-		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * dt * 1.5;
+		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
 		vec2 dp0 = P - cp;
 
 		// The contact shadow reaches beyond the piece, so it is gathered before the reach test.
@@ -118,7 +120,7 @@ void main()
 		vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * age + ph), 0.0) * persp;
 
 		// One frame of shutter: stretch the piece along its travel by 1 + blurLen.
-		float blurLen = spd * dt * 0.5 / max(sz, 1e-4);
+		float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
 		if (spd > 1e-4 && SHAPE_IS_NOT(3) && SHAPE_IS_NOT(6))
 		{
 			vec2 e = vP / spd;

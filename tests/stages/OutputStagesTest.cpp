@@ -46,14 +46,14 @@ TEST_F(OutputStages, DebrisStageAloneWithNothingBornShowsTheEffectsOutput) {
   const Texture mask(Picture::Filled(kW, kH, Rgba{}), GL_RGBA16F);
   const Texture physics(Picture::Filled(kW, kH, Rgba{}), GL_RGBA16F);
   kyx::DebrisStage debris;
-  ASSERT_TRUE(debris.Ensure({kW, kH}));
+  ASSERT_TRUE(debris.EnsureDebris({kW, kH}));
   Fill(*debris.Target(), {0.2f, 0.4f, 0.6f, 1.0f});
   const kyx::FrameContext f = Frame(kW, kH, 0, {kW, kH}, host.GetGLID());
   kyx::FieldTextures fields;
   fields.mask = mask.id();
   fields.physics = physics.id();
   kyx::BindHost(f);
-  debris.Run(f, fields);
+  debris.RenderDebris(f, fields);
   const Picture out = ReadTarget(host);
   for (const Rgba& p : out.pixels) {
     EXPECT_NEAR(p[0], 0.2f, 1.0f / 255.0f);
