@@ -43,6 +43,6 @@ PieceState LivePiece(const kyx::DebrisMaterial& m, float x, float y) {
 
 const kyx::DebrisMaterial& Material(Row row) { return kyx::DebrisMaterialRow(row); }
 
-const char* RowName(Row row) { return kyx::kDebrisMaterialTable[row].label; }
+const char* RowName(Row row) { return kyx::kDebrisMaterials[row].label; }
 
 }  // namespace kyxtest

@@ -25,7 +25,7 @@ const DebrisMaterial& Labelled(std::string_view label) { return kyx::DebrisMater
 // What every row must hold for the programs to stay defined, whatever its values.
 TEST(DebrisMaterials, EveryRowKeepsTheTablesInvariants) {
   std::set<std::string_view> labels;
-  for (const kyx::DebrisMaterialEntry& entry : kyx::kDebrisMaterialTable) {
+  for (const kyx::DebrisMaterialEntry& entry : kyx::kDebrisMaterials) {
     const DebrisMaterial& m = entry.values;
     SCOPED_TRACE(entry.label);
     const std::string_view label = entry.label;
@@ -60,7 +60,7 @@ TEST(DebrisMaterials, RowsThatSetAMaterialApart) {
   // Water and Viscous share the droplet shape; every other row has a shape of its own.
   EXPECT_EQ(water.mShape, viscous.mShape);
   EXPECT_EQ(kyx::kDebrisShapes, kyx::kDebrisMaterialCount - 1);
-  for (const kyx::DebrisMaterialEntry& entry : kyx::kDebrisMaterialTable) {
+  for (const kyx::DebrisMaterialEntry& entry : kyx::kDebrisMaterials) {
     SCOPED_TRACE(entry.label);
     const DebrisMaterial& m = entry.values;
     const std::string_view label = entry.label;

@@ -12,7 +12,7 @@ namespace kyxtest {
 // where the result is used as a constant).
 constexpr int RowLabelled(std::string_view label) {
   for (int row = 0; row < kyx::kDebrisMaterialCount; ++row)
-    if (label == kyx::kDebrisMaterialTable[row].label) return row;
+    if (label == kyx::kDebrisMaterials[row].label) return row;
   return -1;
 }
 
@@ -22,7 +22,7 @@ constexpr float MaterialValueOf(int row) { return static_cast<float>(row + 2); }
 // The first row that draws with `shape`.
 constexpr int FirstRowOfShape(int shape) {
   for (int row = 0; row < kyx::kDebrisMaterialCount; ++row)
-    if (kyx::kDebrisMaterialTable[row].values.mShape == shape) return row;
+    if (kyx::kDebrisMaterials[row].values.mShape == shape) return row;
   return -1;
 }
 
