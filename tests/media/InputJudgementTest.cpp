@@ -14,15 +14,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
-#include <thread>
 
 #include "tests/media/MediaTestDirectory.h"
+#include "tests/media/SignalledRun.h"
 #include "tests/media/TestClip.h"
 #include "tools/kyxhost/commands/OpenInputSource.h"
 #include "tools/kyxhost/lib/PngIo.h"
@@ -414,33 +413,16 @@ TEST_F(InputJudgementTest, AClosedStandardOutputIsReportedAfterTheWholeBake) {
 // `signal` once the plugin has processed a few frames, and returns how it
 // ended. TMPDIR is the scratch folder, so that scratch files show.
 ProcessResult InterruptAfterFrames(const fs::path& directory, const std::vector<std::string>& arguments, int signal) {
-  const std::string out = (directory / "stdout.txt").string(), err = (directory / "stderr.txt").string();
-  fs::remove(out);
-  fs::remove(err);  // not the last run's frames
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-    setenv("KYX_FIXTURE_FRAME_LOG", "1", 1);
-    setenv("TMPDIR", directory.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(KYXHOST_EXECUTABLE)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(KYXHOST_EXECUTABLE, argv.data());
-    _exit(98);
-  }
-  ProcessResult run;
-  if (child < 0) return run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (kyxhost_test::ReadText(err).find("fixture frame 5:") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  kill(child, signal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = kyxhost_test::ReadText(out);
-  run.err = kyxhost_test::ReadText(err);
-  return run;
+  kyxhost_test::SignalledRun run;
+  run.arguments = arguments;
+  run.out = (directory / "stdout.txt").string();
+  run.err = (directory / "stderr.txt").string();
+  fs::remove(run.out);
+  fs::remove(run.err);  // not the last run's frames
+  run.environment = {{"KYX_FIXTURE_FRAME_LOG", "1"}, {"TMPDIR", directory.string()}};
+  run.signal = signal;
+  return kyxhost_test::RunUntilSignalled(
+      run, [&] { return kyxhost_test::ReadText(run.err).find("fixture frame 5:") != std::string::npos; });
 }
 
 TEST_F(InputJudgementTest, BenchEndsOnASignalLikeARender) {

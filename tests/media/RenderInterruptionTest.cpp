@@ -7,14 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "tests/media/MediaTestDirectory.h"
+#include "tests/media/SignalledRun.h"
 #include "tools/kyxhost/lib/Interruptions.h"
 
 namespace {
@@ -52,29 +51,15 @@ class RenderInterruptionTest : public kyxhost_test::MediaTest {
   // Starts kyxhost with `arguments`, sends `signal` once frames are being
   // written, and returns how it ended.
   ProcessResult InterruptBake(const std::vector<std::string>& arguments, int signal) const {
-    const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-    const pid_t child = fork();
-    if (child == 0) {
-      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-      std::vector<char*> argv{const_cast<char*>(KYXHOST_EXECUTABLE)};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(KYXHOST_EXECUTABLE, argv.data());
-      _exit(98);
-    }
-    ProcessResult run;
-    if (child < 0) return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!BakeUnderWay() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(BakeUnderWay()) << "no frames were written within a minute";
-    kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = kyxhost_test::ReadText(out);
-    run.err = kyxhost_test::ReadText(err);
-    return run;
+    kyxhost_test::SignalledRun run;
+    run.arguments = arguments;
+    run.out = Path("stdout.txt");
+    run.err = Path("stderr.txt");
+    run.signal = signal;
+    bool underWay = false;
+    ProcessResult result = kyxhost_test::RunUntilSignalled(run, [&] { return underWay = BakeUnderWay(); });
+    EXPECT_TRUE(underWay) << "no frames were written within a minute";
+    return result;
   }
 };
 
@@ -170,12 +155,9 @@ TEST_F(RenderInterruptionTest, AKilledBakesPartFileGoesWithTheNextBake) {
   const std::string leftName = left[0].filename().string();
   EXPECT_TRUE(std::regex_match(leftName, std::regex("\\.a\\.mov\\.kyxhost-[1-9][0-9]*\\.part"))) << leftName;
 
-  // The id of a process that is gone: a child that has exited and been reaped.
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  waitpid(child, nullptr, 0);
-  const std::string gone = std::to_string(child), alive = std::to_string(getpid());
+  const int goneId = kyxhost_test::GoneProcessId();
+  ASSERT_GT(goneId, 0);
+  const std::string gone = std::to_string(goneId), alive = std::to_string(getpid());
   const std::vector<std::string> stale = {".d.mkv.kyxhost-" + gone + ".part", ".e.MP4.kyxhost-" + gone + ".part",
                                           ".f.png.kyxhost-" + gone + ".part"};
   const std::vector<std::string> kept = {
@@ -233,11 +215,9 @@ TEST_F(RenderInterruptionTest, AKilledBakesFramesGoWithTheNextBakeIntoTheFolder)
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_TRUE(std::regex_match(hidden[0], std::regex("\\.kyxhost-[1-9][0-9]*-0\\.part"))) << hidden[0];
 
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  waitpid(child, nullptr, 0);
-  const std::string gone = std::to_string(child), alive = std::to_string(getpid());
+  const int goneId = kyxhost_test::GoneProcessId();
+  ASSERT_GT(goneId, 0);
+  const std::string gone = std::to_string(goneId), alive = std::to_string(getpid());
   const fs::path folder = directory_ / "out" / "frames";
   const std::vector<std::string> kept = {".kyxhost-" + alive + "-0.part", ".kyxhost-" + gone + "-1.part",
                                          ".kyxhost-" + gone + "-01.part"};
