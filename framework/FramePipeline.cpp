@@ -88,6 +88,7 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   BeginPassTimer(kPassStab);
   FrameContext cut;
   const FrameContext& f = WithPersonMatte(s.matte, frame, cut);
+  if (StabStage::Active(f.params)) s.stab.Ensure(StabStage::SizeFor(f));
   const StabOutputs stab = s.stab.Run(f);
 
   BeginPassTimer(kPassFields);
