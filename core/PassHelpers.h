@@ -35,8 +35,6 @@ inline bool HasSize(const ffglex::FFGLFBO& target, Size2 size) {
   return target.Exists() && target.GetWidth() == size.width && target.GetHeight() == size.height;
 }
 
-inline void ViewportTo(const ffglex::FFGLFBO& target) { glViewport(0, 0, target.GetWidth(), target.GetHeight()); }
-
 // Binds a texture on a unit for a pass and points the sampler at it.
 inline void BindUnit(ffglex::FFGLShader& shader, const char* sampler, GLuint unit, GLuint texture) {
   glActiveTexture(GL_TEXTURE0 + unit);

@@ -38,6 +38,30 @@ void StabStage::Release() {
   revealFailed_ = false;
 }
 
+Size2 StabStage::SizeFor(const FrameContext& f) {
+  Size2 size{std::max(1, f.input.allocatedWidth), std::max(1, f.input.allocatedHeight)};
+  if (f.Reduced()) {
+    size.width = std::min(size.width, f.render.width);
+    size.height = std::min(size.height, f.render.height);
+  }
+  return size;
+}
+
+bool StabStage::Ensure(Size2 size) {
+  if (size == size_ && stab_.BothExist()) return true;
+  stab_.Release();
+  reveal_.Release();
+  size_ = size;
+  warm_ = 2;
+  revealWarm_ = 2;
+  if (!stab_.target[0].Initialise(size.width, size.height, GL_RGBA8) ||
+      !stab_.target[1].Initialise(size.width, size.height, GL_RGBA8)) {
+    stab_.Release();
+    return false;
+  }
+  return true;
+}
+
 StabOutputs StabStage::Run(const FrameContext& f) {
   StabOutputs out;
   out.frameInput = f.input.texture;
@@ -55,28 +79,10 @@ StabOutputs StabStage::Run(const FrameContext& f) {
     ran_ = true;
     revealRan_ = p.revealWanted;
 
-    Size2 size{std::max(1, f.input.allocatedWidth), std::max(1, f.input.allocatedHeight)};
-    if (f.Reduced()) {
-      size.width = std::min(size.width, f.render.width);
-      size.height = std::min(size.height, f.render.height);
-    }
-    bool ready = true;
-    if (size != size_ || !stab_.target[0].Exists()) {
-      stab_.Release();
-      reveal_.Release();
-      size_ = size;
-      warm_ = 2;
-      revealWarm_ = 2;
-      if (!stab_.target[0].Initialise(size.width, size.height, GL_RGBA8) ||
-          !stab_.target[1].Initialise(size.width, size.height, GL_RGBA8)) {
-        stab_.Release();
-        ready = false;
-      }
-    }
-    if (ready) {
+    if (stab_.BothExist()) {
       {
         ScopedPassTarget target(f, stab_.Other());
-        const bool sameSize = size.width == f.input.allocatedWidth && size.height == f.input.allocatedHeight;
+        const bool sameSize = size_.width == f.input.allocatedWidth && size_.height == f.input.allocatedHeight;
         const bool matte = f.input.matte != 0;
         ffglex::FFGLShader& shader = matte ? (sameSize ? matteSameSizeProgram_ : matteProgram_)
                                            : (sameSize ? sameSizeProgram_ : program_);

@@ -29,6 +29,14 @@ class StabStage {
   void Release();
   void Configure(const RevealSetup& setup) { revealSetup_ = setup; }
 
+  // The stabilised pair at `size`: made anew, the reveal history dropped and
+  // both warm-ups restarted, unless the pair already exists at that size.
+  bool Ensure(Size2 size);
+  // The size the stabilised input is kept at: the input's allocated size, no
+  // larger than the render size when the frame renders reduced.
+  static Size2 SizeFor(const FrameContext& frame);
+
+  // Draws when Active and the targets exist (see Ensure).
   StabOutputs Run(const FrameContext& frame);
   // Whether the stab pass draws this frame (else later passes read the input as it is).
   static bool Active(const FrameParams& params) {

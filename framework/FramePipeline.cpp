@@ -10,9 +10,6 @@ namespace kyx {
 
 namespace {
 
-// The person matte's passes set viewports of their own.
-void RestoreViewport(const FrameContext& f) { glViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]); }
-
 enum class MainDestination { Direct, Scaled, Debris };
 
 // Debris when it is wanted and its stage is ready, else the scaled target
@@ -39,9 +36,7 @@ const FrameContext& WithPersonMatte(MatteStage& matte, const FrameContext& f, Fr
     matte.Pause();
     return f;
   }
-  const bool ran = matte.Run(f.input, MatteFraming::FollowPerson, f.hostTime, *f.quad);
-  RestoreViewport(f);
-  if (!ran) return f;
+  if (!matte.Run(f, MatteFraming::FollowPerson)) return f;
   cut = f;
   if (StabStage::Active(f.params)) {
     const PictureRegion& r = matte.Region();
@@ -52,8 +47,7 @@ const FrameContext& WithPersonMatte(MatteStage& matte, const FrameContext& f, Fr
     cut.input.matteRegion[3] = r.y1;
     return cut;
   }
-  cut.input.texture = matte.CutOutTexture(f.input, *f.quad);
-  RestoreViewport(f);
+  cut.input.texture = matte.CutOutTexture(f);
   return cut.input.texture != 0 ? cut : f;
 }
 
@@ -94,6 +88,7 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   BeginPassTimer(kPassStab);
   FrameContext cut;
   const FrameContext& f = WithPersonMatte(s.matte, frame, cut);
+  if (StabStage::Active(f.params)) s.stab.Ensure(StabStage::SizeFor(f));
   const StabOutputs stab = s.stab.Run(f);
 
   BeginPassTimer(kPassFields);

@@ -5,6 +5,8 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
+#include "core/TextureUnits.h"
 #include "ffgl/HostLog.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "instrumentation/PassDetail.h"
@@ -47,6 +49,13 @@ class ScopedPackState {
 };
 
 constexpr int kCoarseBytes = CoarseMatte::kSize * CoarseMatte::kSize * 4;
+
+// Binds a texture on a unit for a pass and points the sampler at `location` to it.
+void BindUnitAt(GLint location, GLuint unit, GLuint texture) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(location, static_cast<GLint>(unit));
+}
 
 }  // namespace
 
@@ -132,8 +141,7 @@ float MatteStage::StepFrom(double hostTime) {
   return step;
 }
 
-bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostTime,
-                     const ffglex::FFGLScreenQuad& quad) {
+bool MatteStage::Run(const FrameContext& f, MatteFraming framing) {
   ran_ = false;
   if (!available_) return false;
   std::string error;
@@ -143,7 +151,7 @@ bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostT
       return false;
     }
   }
-  const float step = StepFrom(hostTime);
+  const float step = StepFrom(f.hostTime);
   // After frames without the matte, or on another framing, what was found
   // before says nothing about the picture now.
   if (framing != lastFraming_ || paused_) {
@@ -157,34 +165,31 @@ bool MatteStage::Run(const FrameInput& input, MatteFraming framing, double hostT
   } else {
     const int previous = readbackIndex_ ^ 1;
     const bool observed = readbackFilled_[previous] && ReadObservation();
-    const float visibleWidth = static_cast<float>(input.allocatedWidth) * input.maxUV[0];
-    const float visibleHeight = static_cast<float>(input.allocatedHeight) * input.maxUV[1];
+    const float visibleWidth = static_cast<float>(f.input.allocatedWidth) * f.input.maxUV[0];
+    const float visibleHeight = static_cast<float>(f.input.allocatedHeight) * f.input.maxUV[1];
     const float aspect = visibleHeight > 0.0f ? visibleWidth / visibleHeight : 1.0f;
     region_ = framing_.Next(observed ? &observed_ : nullptr, readbackRegion_[previous], aspect, step);
   }
 
   BeginPassDetail(kDetailMatteInput);
-  DrawNetworkInput(input, quad);
+  DrawNetworkInput(f);
   BeginPassDetail(kDetailMatteNetwork);
-  network_->Run(quad);
-  if (framing == MatteFraming::FollowPerson) StartObservation(quad);
+  network_->Run(f);
+  if (framing == MatteFraming::FollowPerson) StartObservation(f);
   EndPassDetail();
   ran_ = true;
   return true;
 }
 
-void MatteStage::DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
-  TensorTarget& target = network_->InputTarget();
-  ffglex::ScopedFBOBinding binding(target.GetGLID());
-  glViewport(0, 0, target.GetWidth(), target.GetHeight());
+void MatteStage::DrawNetworkInput(const FrameContext& f) {
+  const TensorTarget& tensor = network_->InputTarget();
+  ScopedPassTarget target(f, tensor.GetGLID(), tensor.GetWidth(), tensor.GetHeight());
   ffglex::ScopedShaderBinding program(inputProgram_.GetGLID());
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, input.texture);
-  glUniform1i(inputTexture_, 0);
-  glUniform2f(visibleSize_, static_cast<float>(input.allocatedWidth) * input.maxUV[0],
-              static_cast<float>(input.allocatedHeight) * input.maxUV[1]);
+  BindUnitAt(inputTexture_, units::Pass(0), f.input.texture);
+  glUniform2f(visibleSize_, static_cast<float>(f.input.allocatedWidth) * f.input.maxUV[0],
+              static_cast<float>(f.input.allocatedHeight) * f.input.maxUV[1]);
   glUniform4f(inputRegion_, region_.x0, region_.y0, region_.x1, region_.y1);
-  quad.Draw();
+  f.quad->Draw();
   UnbindUnits(1);
 }
 
@@ -203,15 +208,12 @@ bool MatteStage::ReadObservation() {
 
 void MatteStage::Pause() { paused_ = true; }
 
-void MatteStage::StartObservation(const ffglex::FFGLScreenQuad& quad) {
+void MatteStage::StartObservation(const FrameContext& f) {
   {
-    ffglex::ScopedFBOBinding binding(coarse_.GetGLID());
-    ViewportTo(coarse_);
+    ScopedPassTarget target(f, coarse_);
     ffglex::ScopedShaderBinding program(coarseProgram_.GetGLID());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, network_->OutputTexture());
-    glUniform1i(coarseMatte_, 0);
-    quad.Draw();
+    BindUnitAt(coarseMatte_, units::Pass(0), network_->OutputTexture());
+    f.quad->Draw();
     UnbindUnits(1);
     ScopedPackState pack(readback_[readbackIndex_]);
     glReadPixels(0, 0, CoarseMatte::kSize, CoarseMatte::kSize, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -221,37 +223,31 @@ void MatteStage::StartObservation(const ffglex::FFGLScreenQuad& quad) {
   readbackIndex_ ^= 1;
 }
 
-void MatteStage::DrawCutOut(CutOutProgram& p, const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
+void MatteStage::DrawCutOut(CutOutProgram& p, const FrameContext& f) {
   ffglex::ScopedShaderBinding program(p.shader.GetGLID());
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, input.texture);
-  glUniform1i(p.inputTexture, 0);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, network_->OutputTexture());
-  glUniform1i(p.matte, 1);
-  glUniform2f(p.maxUV, input.maxUV[0], input.maxUV[1]);
+  BindUnitAt(p.inputTexture, units::Pass(0), f.input.texture);
+  BindUnitAt(p.matte, units::Pass(1), network_->OutputTexture());
+  glUniform2f(p.maxUV, f.input.maxUV[0], f.input.maxUV[1]);
   glUniform4f(p.region, region_.x0, region_.y0, region_.x1, region_.y1);
-  quad.Draw();
+  f.quad->Draw();
   UnbindUnits(2);
 }
 
-void MatteStage::Draw(const FrameInput& input, MatteView view, const ffglex::FFGLScreenQuad& quad) {
+void MatteStage::Draw(const FrameContext& f, MatteView view) {
   if (!ran_) return;
   BeginPassDetail(kDetailMatteCutOut);
-  DrawCutOut(view == MatteView::Matte ? drawMatte_ : drawCutOut_, input, quad);
+  DrawCutOut(view == MatteView::Matte ? drawMatte_ : drawCutOut_, f);
   EndPassDetail();
 }
 
-GLuint MatteStage::CutOutTexture(const FrameInput& input, const ffglex::FFGLScreenQuad& quad) {
+GLuint MatteStage::CutOutTexture(const FrameContext& f) {
   if (!ran_) return 0;
-  const int width = std::max(1, input.allocatedWidth), height = std::max(1, input.allocatedHeight);
+  const int width = std::max(1, f.input.allocatedWidth), height = std::max(1, f.input.allocatedHeight);
   if (cutOut_.Exists() && (cutOut_.GetWidth() != width || cutOut_.GetHeight() != height)) cutOut_.Release();
   if (!cutOut_.Exists() && !cutOut_.Initialise(width, height, GL_RGBA8)) return 0;
-  ffglex::ScopedFBOBinding binding(cutOut_.GetGLID());
-  SavedViewport viewport;
-  ViewportTo(cutOut_);
+  ScopedPassTarget target(f, cutOut_);
   BeginPassDetail(kDetailMatteCutOut);
-  DrawCutOut(sameSizeCutOut_, input, quad);
+  DrawCutOut(sameSizeCutOut_, f);
   EndPassDetail();
   return cutOut_.GetTextureId();
 }

@@ -9,7 +9,6 @@
 
 #include "core/FrameContext.h"
 #include "ffgl/ffglex/FFGLFBO.h"
-#include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "matte/PersonFraming.h"
 #include "matte/SegmentationNetwork.h"
@@ -34,10 +33,10 @@ class MatteStage {
   bool Available() const { return available_; }
   void Configure(const MatteSetup& setup) { setup_ = setup; }
 
-  // Runs the network once for this frame on `input` with the framing, keeping
-  // the matte for the draws below. False when the stage is off or a target
-  // could not be made this frame.
-  bool Run(const FrameInput& input, MatteFraming framing, double hostTime, const ffglex::FFGLScreenQuad& quad);
+  // Runs the network once for this frame on the frame's input with the
+  // framing, keeping the matte for the draws below. False when the stage is
+  // off or a target could not be made this frame.
+  bool Run(const FrameContext& frame, MatteFraming framing);
 
   // Tells the stage a frame went by without the matte: its framing starts
   // again from the whole picture when it next runs.
@@ -45,11 +44,11 @@ class MatteStage {
 
   // Draws into the bound framebuffer over the current viewport: the input
   // premultiplied by the matte (CutOut) or the matte as opaque grey (Matte).
-  void Draw(const FrameInput& input, MatteView view, const ffglex::FFGLScreenQuad& quad);
+  void Draw(const FrameContext& frame, MatteView view);
 
   // The input premultiplied by the matte in a target of the input's allocated
   // size, read with the input's maxUV; 0 when it could not be made.
-  GLuint CutOutTexture(const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
+  GLuint CutOutTexture(const FrameContext& frame);
 
   // This frame's matte, for a pass that cuts the input out itself: a 256×256
   // texture over Region() (matte_sample.glsl reads it); 0 when it did not run.
@@ -67,10 +66,10 @@ class MatteStage {
   bool CompileCutOut(CutOutProgram& program, const char* defines);
   void TurnOff(const std::string& reason);
   bool EnsureFrameTargets(std::string& error);
-  void DrawNetworkInput(const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
+  void DrawNetworkInput(const FrameContext& frame);
   bool ReadObservation();
-  void StartObservation(const ffglex::FFGLScreenQuad& quad);
-  void DrawCutOut(CutOutProgram& program, const FrameInput& input, const ffglex::FFGLScreenQuad& quad);
+  void StartObservation(const FrameContext& frame);
+  void DrawCutOut(CutOutProgram& program, const FrameContext& frame);
   float StepFrom(double hostTime);
 
   MatteSetup setup_;

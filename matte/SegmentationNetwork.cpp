@@ -4,6 +4,8 @@
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
+#include "core/PassTarget.h"
+#include "core/TextureUnits.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "shaders/ShaderResources.h"
 
@@ -14,7 +16,8 @@ namespace {
 constexpr int kWeightTextureWidth = 1024;  // matches fxWeight in matte_tensor.glsl
 
 // Texture units of a pass.
-constexpr GLuint kUnitA = 0, kUnitGate = 1, kUnitUp = 2, kUnitResidual = 3, kUnitWeights = 4;
+constexpr GLuint kUnitA = units::Pass(0), kUnitGate = units::Pass(1), kUnitUp = units::Pass(2),
+                 kUnitResidual = units::Pass(3), kUnitWeights = units::Pass(4);
 constexpr GLuint kUnitsUsed = 5;
 constexpr GLuint kSliceWeightsBinding = 0;
 constexpr GLsizeiptr kBlockBytes = kMostGroupWeightTexels * 16;
@@ -231,9 +234,9 @@ bool SegmentationNetwork::EnsureTensors(std::string& error) {
   return true;
 }
 
-void SegmentationNetwork::Run(const ffglex::FFGLScreenQuad& quad) {
+void SegmentationNetwork::Run(const FrameContext& f) {
   ScopedUniformBuffer uniformBuffer;
-  for (std::size_t i = 0; i < plan_.passCount; ++i) RunPass(plan_.passes[i], programs_[i], quad);
+  for (std::size_t i = 0; i < plan_.passCount; ++i) RunPass(plan_.passes[i], programs_[i], f);
   for (GLuint unit = kUnitsUsed; unit-- > 0;) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
@@ -241,12 +244,11 @@ void SegmentationNetwork::Run(const ffglex::FFGLScreenQuad& quad) {
   }
 }
 
-void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, const ffglex::FFGLScreenQuad& quad) {
+void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, const FrameContext& f) {
   const net::TensorShape& out = Shape(plan_, pass.output);
   const bool toOutput = pass.output == plan_.output;
   const GLuint fbo = toOutput ? output_.GetGLID() : tensors_[static_cast<std::size_t>(pass.output)].GetGLID();
-  ffglex::ScopedFBOBinding binding(fbo);
-  glViewport(0, 0, out.TextureWidth(), out.height);
+  ScopedPassTarget target(f, fbo, out.TextureWidth(), out.height);
   ffglex::ScopedShaderBinding program(p.shader.GetGLID());
 
   auto bind = [this](GLuint unit, GLint location, int tensor) {
@@ -287,7 +289,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
   glUniform1i(p.hiddenSlices, (pass.hidden + 3) / 4);
   glUniform1i(p.weightBase2, pass.weights2);
   if (!p.groupWeights) {
-    quad.Draw();
+    f.quad->Draw();
     return;
   }
   for (int group = 0; group < out.Groups(); ++group) {
@@ -295,7 +297,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
     glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, groupWeights_, p.firstBlock + group * blockStride_,
                       kBlockBytes);
     glUniform1i(p.group, group);
-    quad.Draw();
+    f.quad->Draw();
   }
 }
 

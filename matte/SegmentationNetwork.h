@@ -11,8 +11,8 @@
 
 #include "ffgl/GlApi.h"
 
+#include "core/FrameContext.h"
 #include "ffgl/ffglex/FFGLFBO.h"
-#include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "matte/NetworkPlan.h"
 #include "matte/TensorTarget.h"
@@ -33,8 +33,9 @@ class SegmentationNetwork {
   bool EnsureTensors(std::string& error);
   bool TensorsExist() const { return !tensors_.empty(); }
 
-  // Runs every pass; the caller has drawn the input tensor.
-  void Run(const ffglex::FFGLScreenQuad& quad);
+  // Runs every pass, each into its tensor's target; the caller has drawn the
+  // input tensor.
+  void Run(const FrameContext& frame);
 
   // The input tensor, an array texture of one layer.
   TensorTarget& InputTarget() { return tensors_[static_cast<std::size_t>(plan_.input)]; }
@@ -59,7 +60,7 @@ class SegmentationNetwork {
   };
 
   bool MakeGroupWeights(std::string& error);
-  void RunPass(const net::PassPlan& pass, PassProgram& program, const ffglex::FFGLScreenQuad& quad);
+  void RunPass(const net::PassPlan& pass, PassProgram& program, const FrameContext& frame);
 
   const net::NetworkPlan& plan_;
   std::vector<PassProgram> programs_;  // one per pass

@@ -19,26 +19,22 @@ kyx::FrameInput InputOf(const ffgl::FFGLTextureStruct& texture) {
   return input;
 }
 
-// The host's framebuffers and viewport at the start of a frame, put back
-// before the frame draws its result, whatever the matte passes bound.
-class HostTarget {
- public:
-  HostTarget() {
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-    glGetIntegerv(GL_VIEWPORT, viewport_);
-  }
-  void Rebind() const {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
-    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-  }
-
- private:
-  GLint draw_ = 0;
-  GLint read_ = 0;
-  GLint viewport_[4] = {0, 0, 0, 0};
-};
+// The frame the matte passes read: the input, the time, and the host's
+// framebuffers and viewport at the start of the frame, which every pass gives
+// back when it is done.
+kyx::FrameContext FrameOf(const kyx::FrameInput& input, double hostTime, const ffglex::FFGLScreenQuad& quad) {
+  kyx::FrameContext f;
+  f.quad = &quad;
+  f.input = input;
+  f.hostTime = hostTime;
+  GLint draw = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glGetIntegerv(GL_VIEWPORT, f.viewport);
+  f.hostDraw = static_cast<GLuint>(draw);
+  f.hostRead = static_cast<GLuint>(read);
+  return f;
+}
 
 template <typename Enum>
 Enum OptionOf(const ParamOption& option) {
@@ -72,13 +68,11 @@ ffgl::FFResult KyxMatteEffect::Render(ffgl::ProcessOpenGLStruct* frame) {
   if (!frame || frame->numInputTextures == 0 || !frame->inputTextures || !frame->inputTextures[0])
     return ffgl::kFail;
   const kyx::FrameInput input = InputOf(*frame->inputTextures[0]);
-  const HostTarget host;
+  const kyx::FrameContext f = FrameOf(input, hostTime, Quad());
 
-  const bool matted = matte_.Available() &&
-                      matte_.Run(input, OptionOf<kyx::MatteFraming>(*framing_), hostTime, Quad());
-  host.Rebind();
+  const bool matted = matte_.Available() && matte_.Run(f, OptionOf<kyx::MatteFraming>(*framing_));
   if (matted)
-    matte_.Draw(input, OptionOf<kyx::MatteView>(*view_), Quad());
+    matte_.Draw(f, OptionOf<kyx::MatteView>(*view_));
   else
     PassThrough(input);
   return ffgl::kSuccess;

@@ -79,7 +79,9 @@ class NetworkGlTest : public kyxtest::GlContextTest {
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     ffglex::FFGLScreenQuad quad;
     EXPECT_TRUE(quad.Initialise());
-    network.Run(quad);
+    kyx::FrameContext frame;
+    frame.quad = &quad;
+    network.Run(frame);
     quad.Release();
     std::vector<float> rgba(kSelfieNetSize * kSelfieNetSize * 4);
     GLuint fbo = 0;

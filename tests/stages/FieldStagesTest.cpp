@@ -146,6 +146,8 @@ TEST_F(FieldStages, StabStageAloneHandsOnItsFirstFrameAsItCame) {
   const Texture input(picture, GL_RGBA8);
   const kyx::FrameContext f = Frame(kW, kH, input.id(), kField);
   ASSERT_TRUE(kyx::StabStage::Active(f.params)) << "the default Edge_Smooth stabilises";
+  EXPECT_EQ(stab.Run(f).frameInput, input.id()) << "without its targets the stage hands the input on";
+  ASSERT_TRUE(stab.Ensure(kyx::StabStage::SizeFor(f)));
   const kyx::StabOutputs out = stab.Run(f);
   ASSERT_NE(out.frameInput, input.id()) << "the stabilised copy";
   const Picture got = ReadTexture(out.frameInput, kW, kH);
@@ -153,6 +155,19 @@ TEST_F(FieldStages, StabStageAloneHandsOnItsFirstFrameAsItCame) {
   for (std::size_t i = 0; i < got.pixels.size(); ++i)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.pixels[i][c], want.pixels[i][c], 1.0f / 255.0f) << i;
   EXPECT_EQ(out.reveal, 0u) << "no reveal history without Motion";
+
+  // Ensure at the same size keeps the pair and its warm-up; at another size it
+  // makes the pair anew and the warm-up starts again.
+  stab.Run(f);
+  const int warm = stab.Warm();
+  ASSERT_LT(warm, 2);
+  const GLuint newest = stab.Stabilised().Newest().GetTextureId();
+  ASSERT_TRUE(stab.Ensure({kW, kH}));
+  EXPECT_EQ(stab.Stabilised().Newest().GetTextureId(), newest);
+  EXPECT_EQ(stab.Warm(), warm);
+  ASSERT_TRUE(stab.Ensure({kW / 2, kH / 2}));
+  EXPECT_EQ(stab.Stabilised().Newest().GetWidth(), kW / 2);
+  EXPECT_EQ(stab.Warm(), 2);
   stab.Release();
 }
 
