@@ -414,6 +414,37 @@ TEST_F(InputPicturesTest, AStillPictureRepeatsWithoutEndLikeAPng) {
   }
 }
 
+// An animated PNG (named .png or .apng) is a clip, read through FFmpeg like
+// a GIF, not its first picture held.
+TEST_F(InputPicturesTest, AnAnimatedPngPlaysItsFramesLikeAVideo) {
+  ClipRecipe recipe;
+  recipe.width = 32, recipe.height = 24, recipe.frames = 6, recipe.rate = {10, 1};
+  recipe.audio = false;
+  recipe.codec = "apng";
+  recipe.container = "apng";
+  for (const char* name : {"moving.png", "moving.apng"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path(name), recipe, &error)) << error;
+    std::unique_ptr<InputSource> input = OpenInputSource(Path(name), &error);
+    ASSERT_TRUE(input) << error;
+    ASSERT_TRUE(input->FrameRate().Valid());
+    EXPECT_DOUBLE_EQ(input->FrameRate().Value(), 10.0);
+    std::vector<Image> pictures;
+    Image picture;
+    double fromStart = 0.0;
+    InputSource::Status status;
+    while ((status = input->Next(static_cast<int>(pictures.size()), 0.0, 0, 0, &picture, &fromStart, &error)) ==
+               InputSource::Status::kFrame &&
+           pictures.size() < 20)
+      pictures.push_back(picture);
+    EXPECT_EQ(status, InputSource::Status::kEnd) << error;
+    ASSERT_EQ(pictures.size(), 6u);
+    EXPECT_NEAR(fromStart, 0.5, 1e-9);  // the last picture's time
+    EXPECT_NE(pictures.front().rgba, pictures.back().rgba);  // the disc has moved
+  }
+}
+
 TEST_F(InputPicturesTest, RenderSaysWhatItDidToTheInput) {
   std::string error;
   ASSERT_TRUE(kyxhost_test::WriteTestPicture(Path("photo.jpg"), Quadrants(40, 30), "mjpeg", "yuvj420p", &error));
