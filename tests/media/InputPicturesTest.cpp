@@ -143,6 +143,11 @@ TEST_F(InputPicturesTest, PicturesAreShownAsTheStreamDescribesThem) {
       {"narrow pixels", {}, {2, 3}, true, 32, 36, "RGBW", "48x36 with 2:3 pixels is shown at 32x36"},
       {"wide pixels, size fixed", {}, {4, 3}, false, 48, 36, "RGBW", ""},
       {"wide pixels turned", Matrix(90, false), {4, 3}, true, 36, 64, "BRWG", "rotated 90° clockwise, shown at 36x64"},
+      // Up to ten to one a pixel aspect is anamorphic video; past it, damage.
+      {"the widest pixels", {}, {10, 1}, true, 480, 36, "RGBW", "48x36 with 10:1 pixels is shown at 480x36"},
+      {"pixels too wide to be meant", {}, {11, 1}, true, 48, 36, "RGBW", ""},
+      {"the narrowest pixels", {}, {1, 10}, true, 5, 36, "RGBW", "48x36 with 1:10 pixels is shown at 5x36"},
+      {"pixels too narrow to be meant", {}, {1, 11}, true, 48, 36, "RGBW", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
