@@ -139,6 +139,10 @@ TEST_F(InputPicturesTest, PicturesAreShownAsTheStreamDescribesThem) {
       {"turned and mirrored", Matrix(90, true), {0, 1}, true, 36, 48, "RBGW",
        "rotated 90° clockwise and then mirrored left to right"},
       {"a turn between quarters", Matrix(45, false), {0, 1}, true, 48, 36, "RGBW", "turn of 45° clockwise"},
+      // Within a degree of a quarter turn, the quarter turn; past it, none.
+      {"a quarter turn less a little", Matrix(89.2, false), {0, 1}, true, 36, 48, "BRWG", "rotated 90° clockwise"},
+      {"a quarter turn less a degree and more", Matrix(88.8, false), {0, 1}, true, 48, 36, "RGBW",
+       "turn of 89° clockwise"},
       {"wide pixels", {}, {4, 3}, true, 64, 36, "RGBW", "48x36 with 4:3 pixels is shown at 64x36"},
       {"narrow pixels", {}, {2, 3}, true, 32, 36, "RGBW", "48x36 with 2:3 pixels is shown at 32x36"},
       {"wide pixels, size fixed", {}, {4, 3}, false, 48, 36, "RGBW", ""},
