@@ -212,6 +212,8 @@ TEST_F(KyxhostPictureFolder, NumbersNoCommandCanUseAreRefusedInOneLine) {
       {"a start that is no number", render + "--time-start nan",
        "kyxhost: --time-start must be a finite number of seconds"},
       {"an infinite rate", render + "--fps inf", "kyxhost: --fps must be a finite number > 0"},
+      {"a rate that is no number", render + "--fps nan", "kyxhost: --fps must be a finite number > 0"},
+      {"no rate", render + "--fps 0", "kyxhost: --fps must be a finite number > 0"},
       {"a tempo that is no number", render + "--bpm nan", "kyxhost: --bpm must be a finite number >= 0"},
       {"a bench tempo that is no number", "bench " + kFixture + " --size 16x16 --frames 1 --bpm nan",
        "kyxhost: --bpm must be a finite number >= 0"},
