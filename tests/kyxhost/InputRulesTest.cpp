@@ -221,6 +221,8 @@ TEST_F(KyxhostPictureFolder, NumbersNoCommandCanUseAreRefusedInOneLine) {
        "kyxhost: --bpm must be a finite number >= 0"},
       {"a live start that is no number", "live " + kFixture + " --frames 1 --time-start nan",
        "kyxhost: --time-start must be a finite number of seconds"},
+      {"a live rate that is no number", "live " + kFixture + " --frames 1 --fps nan",
+       "kyxhost: --fps must be a finite number > 0"},
       {"no live frames", "live " + kFixture + " --frames 0",
        "kyxhost: --frames must be at least 1 (without it, live runs until Esc)"},
   };
