@@ -141,6 +141,15 @@ TEST_F(KyxhostPictureFolder, AFolderPlaysAllItsFramesAtThirtyUnlessToldOtherwise
     const std::string err = kyxhost_test::OwnLines(run.err);
     EXPECT_EQ(err.find(note) != std::string::npos, c.noted) << err;
   }
+
+  // A folder of one frame: one frame that plays.
+  std::filesystem::create_directories(directory_ / "one");
+  WritePicture("one/p.png", 7);
+  std::filesystem::remove_all(directory_ / "out");
+  ProcessResult one = Kyxhost("render " + kFixture + " --input '" + Path("one") + "' --out '" + Path("out") + "'");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_NE(one.err.find("kyxhost: note: the 1 PNG frame of " + Path("one") + " plays at 30 fps"), std::string::npos)
+      << one.err;
 }
 
 // Our plugin's two parameters as it lists them, and a plugin of another

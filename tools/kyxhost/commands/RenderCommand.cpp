@@ -43,8 +43,8 @@ constexpr int kOpaqueJudgedFrames = 10;
 std::string SequenceRateNote(const std::string& folder, int frames) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%g", kSequenceFps);
-  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder + " play at " +
-         rate + " fps (--fps sets another rate)";
+  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder +
+         (frames == 1 ? " plays at " : " play at ") + rate + " fps (--fps sets another rate)";
 }
 
 // A --size of another shape than the picture's stretches it; a size within
