@@ -141,6 +141,15 @@ TEST_F(KyxhostPictureFolder, AFolderPlaysAllItsFramesAtThirtyUnlessToldOtherwise
     const std::string err = kyxhost_test::OwnLines(run.err);
     EXPECT_EQ(err.find(note) != std::string::npos, c.noted) << err;
   }
+
+  // A folder of one frame: one frame that plays.
+  std::filesystem::create_directories(directory_ / "one");
+  WritePicture("one/p.png", 7);
+  std::filesystem::remove_all(directory_ / "out");
+  ProcessResult one = Kyxhost("render " + kFixture + " --input '" + Path("one") + "' --out '" + Path("out") + "'");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_NE(one.err.find("kyxhost: note: the 1 PNG frame of " + Path("one") + " plays at 30 fps"), std::string::npos)
+      << one.err;
 }
 
 // Our plugin's two parameters as it lists them, and a plugin of another
@@ -212,6 +221,8 @@ TEST_F(KyxhostPictureFolder, NumbersNoCommandCanUseAreRefusedInOneLine) {
       {"a start that is no number", render + "--time-start nan",
        "kyxhost: --time-start must be a finite number of seconds"},
       {"an infinite rate", render + "--fps inf", "kyxhost: --fps must be a finite number > 0"},
+      {"a rate that is no number", render + "--fps nan", "kyxhost: --fps must be a finite number > 0"},
+      {"no rate", render + "--fps 0", "kyxhost: --fps must be a finite number > 0"},
       {"a tempo that is no number", render + "--bpm nan", "kyxhost: --bpm must be a finite number >= 0"},
       {"a bench tempo that is no number", "bench " + kFixture + " --size 16x16 --frames 1 --bpm nan",
        "kyxhost: --bpm must be a finite number >= 0"},
@@ -219,6 +230,8 @@ TEST_F(KyxhostPictureFolder, NumbersNoCommandCanUseAreRefusedInOneLine) {
        "kyxhost: --bpm must be a finite number >= 0"},
       {"a live start that is no number", "live " + kFixture + " --frames 1 --time-start nan",
        "kyxhost: --time-start must be a finite number of seconds"},
+      {"a live rate that is no number", "live " + kFixture + " --frames 1 --fps nan",
+       "kyxhost: --fps must be a finite number > 0"},
       {"no live frames", "live " + kFixture + " --frames 0",
        "kyxhost: --frames must be at least 1 (without it, live runs until Esc)"},
   };

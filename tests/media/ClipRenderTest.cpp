@@ -314,6 +314,9 @@ TEST_F(ClipSoundTest, ClipsCarryTheirColourTagsAndAnMp4ItsIndexInFront) {
     EXPECT_EQ(clip.colorPrimaries, AVCOL_PRI_BT709);
     EXPECT_EQ(clip.colorTransfer, AVCOL_TRC_BT709);
     EXPECT_EQ(clip.colorRange, c.range);
+    EXPECT_EQ(clip.frameColorSpace, AVCOL_SPC_BT709);
+    EXPECT_EQ(clip.frameColorPrimaries, AVCOL_PRI_BT709);
+    EXPECT_EQ(clip.frameColorTransfer, AVCOL_TRC_BT709);
     if (std::string(c.out).find(".mkv") == std::string::npos) {
       const std::vector<std::string> boxes = TopLevelBoxes(Path(out));
       const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");

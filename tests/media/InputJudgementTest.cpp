@@ -407,6 +407,16 @@ TEST_F(InputJudgementTest, AClosedStandardOutputIsReportedAfterTheWholeBake) {
   std::string error;
   ASSERT_TRUE(kyxhost_test::ReadClip(Path("out/a.mov"), &facts, &error)) << error;
   EXPECT_EQ(facts.pictures.size(), 3u);
+
+  // Every command that prints its results says so when they are lost; here
+  // standard output is closed from the start.
+  for (const std::string command : {"info " + kFixture, "bench " + kFixture + " --size 16x16 --frames 2 --warmup 0",
+                                    "render " + kFixture + " --size 16x16 --frames 2 --out " + Quoted("out/b.mov")}) {
+    SCOPED_TRACE(command);
+    ProcessResult other = Run("{ '" KYXHOST_EXECUTABLE "' " + command + " >&- ; }");
+    EXPECT_EQ(other.exitCode, 4) << other.err;
+    EXPECT_EQ(OwnLines(other.err), "kyxhost: cannot write to standard output: Bad file descriptor\n");
+  }
 }
 
 // Starts kyxhost with `arguments` and the fixture's frame log, sends

@@ -139,10 +139,19 @@ TEST_F(InputPicturesTest, PicturesAreShownAsTheStreamDescribesThem) {
       {"turned and mirrored", Matrix(90, true), {0, 1}, true, 36, 48, "RBGW",
        "rotated 90° clockwise and then mirrored left to right"},
       {"a turn between quarters", Matrix(45, false), {0, 1}, true, 48, 36, "RGBW", "turn of 45° clockwise"},
+      // Within a degree of a quarter turn, the quarter turn; past it, none.
+      {"a quarter turn less a little", Matrix(89.2, false), {0, 1}, true, 36, 48, "BRWG", "rotated 90° clockwise"},
+      {"a quarter turn less a degree and more", Matrix(88.8, false), {0, 1}, true, 48, 36, "RGBW",
+       "turn of 89° clockwise"},
       {"wide pixels", {}, {4, 3}, true, 64, 36, "RGBW", "48x36 with 4:3 pixels is shown at 64x36"},
       {"narrow pixels", {}, {2, 3}, true, 32, 36, "RGBW", "48x36 with 2:3 pixels is shown at 32x36"},
       {"wide pixels, size fixed", {}, {4, 3}, false, 48, 36, "RGBW", ""},
       {"wide pixels turned", Matrix(90, false), {4, 3}, true, 36, 64, "BRWG", "rotated 90° clockwise, shown at 36x64"},
+      // Up to ten to one a pixel aspect is anamorphic video; past it, damage.
+      {"the widest pixels", {}, {10, 1}, true, 480, 36, "RGBW", "48x36 with 10:1 pixels is shown at 480x36"},
+      {"pixels too wide to be meant", {}, {11, 1}, true, 48, 36, "RGBW", ""},
+      {"the narrowest pixels", {}, {1, 10}, true, 5, 36, "RGBW", "48x36 with 1:10 pixels is shown at 5x36"},
+      {"pixels too narrow to be meant", {}, {1, 11}, true, 48, 36, "RGBW", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,6 +420,37 @@ TEST_F(InputPicturesTest, AStillPictureRepeatsWithoutEndLikeAPng) {
     ASSERT_EQ(input->Next(frame, 0.0, 0, 0, &picture, &fromStart, &error), InputSource::Status::kFrame) << error;
     EXPECT_EQ(fromStart, 7.5);  // a drawn input's time, as for a PNG
     EXPECT_EQ(QuadrantLetters(picture), "RGBW");
+  }
+}
+
+// An animated PNG (named .png or .apng) is a clip, read through FFmpeg like
+// a GIF, not its first picture held.
+TEST_F(InputPicturesTest, AnAnimatedPngPlaysItsFramesLikeAVideo) {
+  ClipRecipe recipe;
+  recipe.width = 32, recipe.height = 24, recipe.frames = 6, recipe.rate = {10, 1};
+  recipe.audio = false;
+  recipe.codec = "apng";
+  recipe.container = "apng";
+  for (const char* name : {"moving.png", "moving.apng"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(kyxhost_test::WriteTestClip(Path(name), recipe, &error)) << error;
+    std::unique_ptr<InputSource> input = OpenInputSource(Path(name), &error);
+    ASSERT_TRUE(input) << error;
+    ASSERT_TRUE(input->FrameRate().Valid());
+    EXPECT_DOUBLE_EQ(input->FrameRate().Value(), 10.0);
+    std::vector<Image> pictures;
+    Image picture;
+    double fromStart = 0.0;
+    InputSource::Status status;
+    while ((status = input->Next(static_cast<int>(pictures.size()), 0.0, 0, 0, &picture, &fromStart, &error)) ==
+               InputSource::Status::kFrame &&
+           pictures.size() < 20)
+      pictures.push_back(picture);
+    EXPECT_EQ(status, InputSource::Status::kEnd) << error;
+    ASSERT_EQ(pictures.size(), 6u);
+    EXPECT_NEAR(fromStart, 0.5, 1e-9);  // the last picture's time
+    EXPECT_NE(pictures.front().rgba, pictures.back().rgba);  // the disc has moved
   }
 }
 

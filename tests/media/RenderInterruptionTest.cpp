@@ -129,6 +129,8 @@ TEST_F(RenderInterruptionTest, AFileSizeLimitIsReportedLikeAFullDisk) {
        "kyxhost: cannot write " + Path("out/a.mov") + ": File too large\n"},
       {"frames", "--size 128x128 --frames 3 --out " + Quoted("out/frames"), "ulimit -f 1;",
        "kyxhost: cannot write " + Path("out/frames/frame_0000.png") + ": File too large\n"},
+      {"one PNG file", "--size 128x128 --frames 1 --out " + Quoted("out/still.png"), "ulimit -f 1;",
+       "kyxhost: cannot write " + Path("out/still.png") + ": File too large\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -268,6 +268,11 @@ bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error) {
     while (avcodec_receive_frame(codec, frame) == 0) {
       const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
       facts->hasAlpha = described && (described->flags & AV_PIX_FMT_FLAG_ALPHA);
+      if (facts->pictures.empty()) {
+        facts->frameColorSpace = frame->colorspace;
+        facts->frameColorPrimaries = frame->color_primaries;
+        facts->frameColorTransfer = frame->color_trc;
+      }
       scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                     frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_POINT | SWS_ACCURATE_RND, nullptr,
                                     nullptr, nullptr);

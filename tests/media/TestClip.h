@@ -87,6 +87,11 @@ struct ClipFacts {
   AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
   AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
   AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
+  // The same tags as a decoder gives them with the first frame: a codec that
+  // carries its own (ProRes, H.264) overrides the container's with them.
+  AVColorSpace frameColorSpace = AVCOL_SPC_UNSPECIFIED;
+  AVColorPrimaries frameColorPrimaries = AVCOL_PRI_UNSPECIFIED;
+  AVColorTransferCharacteristic frameColorTransfer = AVCOL_TRC_UNSPECIFIED;
 };
 
 bool ReadClip(const std::string& path, ClipFacts* facts, std::string* error);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/kyxhost/commands/PluginLogOutput.h"
+#include "tools/kyxhost/commands/StandardOutput.h"
 #include "tools/kyxhost/lib/GlContext.h"
 #include "tools/kyxhost/lib/PluginInstance.h"
 #include "tools/kyxhost/lib/PluginLibrary.h"
@@ -101,8 +102,7 @@ int RunInfoCommand(const InfoOptions& options) {
   EchoPluginLog();
   PrintIdentity(*plugin);
   PrintParameterTable(table);
-  std::fflush(stdout);
-  return 0;
+  return FlushStandardOutput() ? 0 : 4;
 }
 
 }  // namespace kyxhost

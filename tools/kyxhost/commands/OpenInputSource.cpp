@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,21 @@ bool StartsWithPngSignature(const std::string& path) {
   unsigned char head[8] = {};
   std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+// A PNG with an animation control chunk before its first picture data: an
+// animated PNG, whose frames libpng alone would not show.
+bool IsAnimatedPng(const std::string& path) {
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  in.seekg(8);
+  unsigned char chunk[8];
+  while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+    const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (chunk[1] << 16) | (chunk[2] << 8) | chunk[3];
+    if (std::memcmp(chunk + 4, "acTL", 4) == 0) return true;
+    if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return false;
+    in.seekg(static_cast<std::streamoff>(length) + 4, std::ios::cur);  // the data and its CRC
+  }
+  return false;
 }
 
 class PerformerInput final : public InputSource {
@@ -110,7 +126,14 @@ std::unique_ptr<InputSource> OpenInputSource(const std::string& where, std::stri
     *error = "no such input: " + where + " (give a video, a PNG file, a directory of PNG files, \"camera\" or \"performer\")";
     return nullptr;
   }
-  if (StartsWithPngSignature(where)) return PngInput::Open({where}, false, error);
+  if (StartsWithPngSignature(where)) {
+    // Played like a GIF where FFmpeg is there; else its first picture.
+    if (IsAnimatedPng(where)) {
+      std::string videoError;
+      if (std::unique_ptr<InputSource> video = OpenVideoInput(where, &videoError, options)) return video;
+    }
+    return PngInput::Open({where}, false, error);
+  }
   return OpenVideoInput(where, error, options);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -30,8 +31,16 @@ class PngFileSink final : public FrameSink {
       return false;
     }
     UnpremultiplyAlpha(*picture);
+    const std::string part = part_.u8string();
     std::string detail;
-    if (!WritePng(part_.u8string(), *picture, &detail)) {
+    errno = 0;
+    if (!WritePng(part, *picture, &detail)) {
+      // The reason without the hidden path; the system's word when there is one.
+      const std::size_t colon = detail.find(part + ": ");
+      if (errno != 0)
+        detail = std::strerror(errno);
+      else if (colon != std::string::npos)
+        detail = detail.substr(colon + part.size() + 2);
       *error = "cannot write " + path_ + ": " + detail;
       return false;
     }

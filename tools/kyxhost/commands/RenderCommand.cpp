@@ -43,8 +43,8 @@ constexpr int kOpaqueJudgedFrames = 10;
 std::string SequenceRateNote(const std::string& folder, int frames) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%g", kSequenceFps);
-  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder + " play at " +
-         rate + " fps (--fps sets another rate)";
+  return "the " + std::to_string(frames) + " PNG frame" + (frames == 1 ? "" : "s") + " of " + folder +
+         (frames == 1 ? " plays at " : " play at ") + rate + " fps (--fps sets another rate)";
 }
 
 // A --size of another shape than the picture's stretches it; a size within
@@ -75,9 +75,8 @@ std::string InterruptedText(int frames, int total) {
 int RunRenderCommand(const RenderOptions& options) {
   std::string error;
   CatchInterruptions();
-  if (options.frames == 0 || options.frames < -1 || !(options.fps > 0.0))
-    return Fail(2, "--frames must be at least 1 and --fps > 0");
-  if (!std::isfinite(options.fps)) return Fail(2, "--fps must be a finite number > 0");
+  if (!(options.fps > 0.0) || !std::isfinite(options.fps)) return Fail(2, "--fps must be a finite number > 0");
+  if (options.frames == 0 || options.frames < -1) return Fail(2, "--frames must be at least 1 and --fps > 0");
   if (!std::isfinite(options.timeStart)) return Fail(2, "--time-start must be a finite number of seconds");
   if (!std::isfinite(options.bpm) || options.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
   if (options.hasDownbeat && !std::isfinite(options.downbeat))

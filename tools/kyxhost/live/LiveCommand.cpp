@@ -111,8 +111,8 @@ class LiveRun {
 };
 
 int LiveRun::Open() {
-  if (options_.frames < 0 || !(options_.fps > 0.0)) return Fail(2, "--frames must be >= 0 and --fps > 0");
-  if (!std::isfinite(options_.fps)) return Fail(2, "--fps must be a finite number > 0");
+  if (!(options_.fps > 0.0) || !std::isfinite(options_.fps)) return Fail(2, "--fps must be a finite number > 0");
+  if (options_.frames < 0) return Fail(2, "--frames must be >= 0 and --fps > 0");
   if (!std::isfinite(options_.timeStart)) return Fail(2, "--time-start must be a finite number of seconds");
   if (!std::isfinite(options_.bpm) || options_.bpm < 0.0) return Fail(2, "--bpm must be a finite number >= 0");
   input_ = LiveInput::Open(options_.input, &error_);

@@ -275,6 +275,12 @@ bool ClipSink::Open(const ClipRequest& request, std::string* error, std::vector<
   frame_->format = encoding->pixels;
   frame_->width = codedWidth;
   frame_->height = codedHeight;
+  // ProRes writes these into every picture's header, and a decoder reading it
+  // takes them over the container's tags.
+  frame_->colorspace = encoder_->colorspace;
+  frame_->color_primaries = encoder_->color_primaries;
+  frame_->color_trc = encoder_->color_trc;
+  frame_->color_range = encoder_->color_range;
   scaler_.reset(sws_getContext(codedWidth, codedHeight, AV_PIX_FMT_RGBA, codedWidth, codedHeight, encoding->pixels,
                                SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!scaler_ || av_frame_get_buffer(frame_.get(), 0) < 0) {
