@@ -212,12 +212,14 @@ TEST_F(ClipSoundTest, SoundIsCopiedWhereItFitsAndReEncodedWhereItDoesNot) {
     const char* video;
     const char* pixels;
     const char* audio;
+    int audioStreams;
   };
   const Source sources[] = {
-      {"vp9-opus.webm", "webm", "libvpx-vp9", "yuv420p", "libopus"},
-      {"png-flac.mkv", "matroska", "png", "rgba", "flac"},
-      {"png-adpcm.mov", "mov", "png", "rgba", "adpcm_ima_qt"},
-      {"png-aac.mov", "mov", "png", "rgba", "aac"},
+      {"vp9-opus.webm", "webm", "libvpx-vp9", "yuv420p", "libopus", 1},
+      {"png-flac.mkv", "matroska", "png", "rgba", "flac", 1},
+      {"png-adpcm.mov", "mov", "png", "rgba", "adpcm_ima_qt", 1},
+      {"png-aac.mov", "mov", "png", "rgba", "aac", 1},
+      {"two-flac.mkv", "matroska", "png", "rgba", "flac", 2},
   };
   std::map<std::string, ClipFacts> read;
   for (const Source& s : sources) {
@@ -227,6 +229,7 @@ TEST_F(ClipSoundTest, SoundIsCopiedWhereItFitsAndReEncodedWhereItDoesNot) {
     recipe.codec = s.video;
     recipe.pixelFormat = s.pixels;
     recipe.audioCodec = s.audio;
+    recipe.audioStreams = s.audioStreams;
     std::string error;
     ASSERT_TRUE(kyxhost_test::WriteTestClip(Path(s.file), recipe, &error)) << s.file << ": " << error;
     ASSERT_TRUE(kyxhost_test::ReadClip(Path(s.file), &read[s.file], &error)) << error;
@@ -243,6 +246,7 @@ TEST_F(ClipSoundTest, SoundIsCopiedWhereItFitsAndReEncodedWhereItDoesNot) {
     return std::string("kyxhost: note: the input's audio (") + codec + ") cannot go into a " + extension +
            " file as it is: it is re-encoded as " + into;
   };
+  const std::string twoStreams = "kyxhost: note: the input has 2 audio streams: the clip carries one, stream 1 (flac)";
   const std::string noAlpha =
       "kyxhost: note: h264 has no alpha: where the effect leaves the picture transparent, it is laid over black";
   const Case cases[] = {
@@ -255,6 +259,9 @@ TEST_F(ClipSoundTest, SoundIsCopiedWhereItFitsAndReEncodedWhereItDoesNot) {
       {"png-adpcm.mov", "g.mkv", "", "pcm_s16le", false, {reencoded("adpcm_ima_qt", ".mkv", "pcm_s16le")}},
       {"png-adpcm.mov", "h.mov", "", "adpcm_ima_qt", true, {}},
       {"png-aac.mov", "i.mp4", "--flatten", "aac", true, {}},
+      // A second audio stream cannot follow: the clip says which one it carries.
+      {"two-flac.mkv", "j.mkv", "", "flac", true, {twoStreams}},
+      {"two-flac.mkv", "k.mov", "", "aac", false, {twoStreams, reencoded("flac", ".mov", "aac")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " into " + c.out);

@@ -24,12 +24,15 @@ struct Writer {
   AVFormatContext* format = nullptr;
   AVCodecContext* video[2] = {nullptr, nullptr};
   AVCodecContext* audio = nullptr;
+  AVCodecContext* audio2 = nullptr;  // a second stream of the same tone
   AVStream* videoStream[2] = {nullptr, nullptr};
   AVStream* audioStream = nullptr;
+  AVStream* audioStream2 = nullptr;
   SwsContext* scaler = nullptr;
   ~Writer() {
     for (AVCodecContext*& v : video) avcodec_free_context(&v);
     avcodec_free_context(&audio);
+    avcodec_free_context(&audio2);
     if (format && format->pb) avio_closep(&format->pb);
     avformat_free_context(format);
     sws_freeContext(scaler);
@@ -139,22 +142,25 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
   for (int v = 0; v < 2; ++v)
     if (w.videoStream[v]) w.videoStream[v]->disposition = v == recipe.defaultStream ? AV_DISPOSITION_DEFAULT : 0;
 
-  if (recipe.audio) {
+  auto addAudio = [&](AVCodecContext** audio, AVStream** stream) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(recipe.audioCodec.c_str());
     if (!encoder) return *error = "no encoder " + recipe.audioCodec, false;
-    w.audio = avcodec_alloc_context3(encoder);
-    w.audio->sample_rate = 48000;
-    w.audio->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    av_channel_layout_default(&w.audio->ch_layout, 1);
-    w.audio->bit_rate = 64000;
-    w.audio->time_base = {1, 48000};
-    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((code = avcodec_open2(w.audio, encoder, nullptr)) < 0)
-      return *error = recipe.audioCodec + " encoder: " + Text(code), false;
-    w.audioStream = avformat_new_stream(w.format, nullptr);
-    avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
-    w.audioStream->time_base = w.audio->time_base;
-  }
+    *audio = avcodec_alloc_context3(encoder);
+    (*audio)->sample_rate = 48000;
+    (*audio)->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&(*audio)->ch_layout, 1);
+    (*audio)->bit_rate = 64000;
+    (*audio)->time_base = {1, 48000};
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) (*audio)->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int opened = avcodec_open2(*audio, encoder, nullptr);
+    if (opened < 0) return *error = recipe.audioCodec + " encoder: " + Text(opened), false;
+    *stream = avformat_new_stream(w.format, nullptr);
+    avcodec_parameters_from_context((*stream)->codecpar, *audio);
+    (*stream)->time_base = (*audio)->time_base;
+    return true;
+  };
+  if (recipe.audio && !addAudio(&w.audio, &w.audioStream)) return false;
+  if (recipe.audio && recipe.audioStreams > 1 && !addAudio(&w.audio2, &w.audioStream2)) return false;
   if ((code = avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return *error = Text(code), false;
   AVDictionary* options = nullptr;
   if (recipe.indexAtFront) av_dict_set(&options, "movflags", "+faststart", 0);
@@ -205,10 +211,12 @@ bool WriteTestClip(const std::string& path, const ClipRecipe& recipe, std::strin
       sound->pts = samplesWritten;
       samplesWritten += sound->nb_samples;
       ok = Send(w.format, w.audio, w.audioStream, sound, error);
+      if (ok && w.audio2) ok = Send(w.format, w.audio2, w.audioStream2, sound, error);
     }
   }
   for (int v = 0; ok && v < 2 && w.video[v]; ++v) ok = Send(w.format, w.video[v], w.videoStream[v], nullptr, error);
   if (ok && w.audio) ok = Send(w.format, w.audio, w.audioStream, nullptr, error);
+  if (ok && w.audio2) ok = Send(w.format, w.audio2, w.audioStream2, nullptr, error);
   av_frame_free(&frame);
   av_frame_free(&sound);
   if (ok && (code = av_write_trailer(w.format)) < 0) return *error = Text(code), false;

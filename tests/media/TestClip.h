@@ -25,6 +25,7 @@ struct ClipRecipe {
   std::vector<std::int64_t> millis;
   bool audio = true;  // a tone as long as the pictures
   std::string audioCodec = "aac";  // FFmpeg's encoder of the tone
+  int audioStreams = 1;            // each carries the same tone
 
   // Straight-alpha pictures, rows bottom-up, `width` x `height`; empty:
   // TestPicture.

@@ -12,6 +12,8 @@ bool AudioSource::Open(const std::string& file, std::string* error) {
     return false;
   }
   input_.reset(raw);
+  for (unsigned i = 0; i < raw->nb_streams; ++i)
+    if (raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++audioStreams_;
   const int audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (audio < 0) return true;
   pending_.reset(av_packet_alloc());

@@ -16,6 +16,8 @@ class AudioSource {
   // stream (Stream() null) when it has no audio.
   bool Open(const std::string& file, std::string* error);
   const AVStream* Stream() const { return stream_; }
+  // How many audio streams the file has; a clip carries Stream() alone.
+  int AudioStreams() const { return audioStreams_; }
   const std::string& File() const { return file_; }
 
   // The next packet that starts before `seconds` (in the stream's time base,
@@ -27,6 +29,7 @@ class AudioSource {
   std::string file_;
   InputFormatPtr input_;
   AVStream* stream_ = nullptr;
+  int audioStreams_ = 0;
   PacketPtr pending_;
   bool havePending_ = false;
   bool ended_ = false;

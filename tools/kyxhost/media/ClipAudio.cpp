@@ -1,5 +1,7 @@
 #include "tools/kyxhost/media/ClipAudio.h"
 
+#include <string>
+
 #include "tools/kyxhost/media/AudioCopy.h"
 #include "tools/kyxhost/media/AudioReencoder.h"
 #include "tools/kyxhost/media/ClipEncoders.h"
@@ -12,6 +14,10 @@ std::unique_ptr<ClipAudio> OpenClipAudio(const std::string& file, const ClipMuxe
   auto source = std::make_unique<AudioSource>();
   if (!source->Open(file, error) || !source->Stream()) return nullptr;
   const AVStream* stream = source->Stream();
+  if (notes && source->AudioStreams() > 1)
+    notes->push_back("the input has " + std::to_string(source->AudioStreams()) +
+                     " audio streams: the clip carries one, stream " + std::to_string(stream->index) + " (" +
+                     avcodec_get_name(stream->codecpar->codec_id) + ")");
   const std::string named = std::string("the input's audio (") + avcodec_get_name(stream->codecpar->codec_id) +
                             ") cannot go into a " + muxer.extension + " file as it is";
   if (MuxerTakesAudio(output, stream->codecpar, stream->time_base)) {
