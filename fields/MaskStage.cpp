@@ -1,5 +1,7 @@
 #include "fields/MaskStage.h"
 
+#include <string>
+
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
 #include "core/PassTarget.h"
@@ -8,8 +10,11 @@
 
 namespace kyx {
 
-bool MaskStage::Init() {
-  return CompileFrameworkProgram(maskProgram_, "mask.glsl") && CompileFrameworkProgram(blurProgram_, "blur.glsl") &&
+bool MaskStage::Init(bool withMotion) {
+  withMotion_ = withMotion;
+  const std::string maskDefines = withMotion ? MotionStage::MaskProgramDefines() : std::string();
+  return CompileFrameworkProgram(maskProgram_, "mask.glsl", withMotion ? maskDefines.c_str() : nullptr) &&
+         CompileFrameworkProgram(blurProgram_, "blur.glsl") &&
          CompileFrameworkProgram(stabiliserProgram_, "field_stabiliser.glsl");
 }
 
@@ -17,6 +22,8 @@ void MaskStage::Release() {
   maskProgram_.FreeGLResources();
   blurProgram_.FreeGLResources();
   stabiliserProgram_.FreeGLResources();
+  withMotionTargets_[0].Release();
+  withMotionTargets_[1].Release();
   work_[0].Release();
   work_[1].Release();
   field_.Release();
@@ -24,8 +31,10 @@ void MaskStage::Release() {
 }
 
 bool MaskStage::Ensure(Size2 field) {
-  if (TargetsExist() && size_ == field) return true;
+  if (OwnTargetsExist() && size_ == field) return true;
   const int w = field.width, h = field.height;
+  withMotionTargets_[0].Release();
+  withMotionTargets_[1].Release();
   work_[0].Release();
   work_[1].Release();
   if (!work_[0].Initialise(w, h, GL_RGBA16F) || !work_[1].Initialise(w, h, GL_RGBA16F)) return false;
@@ -38,21 +47,36 @@ bool MaskStage::Ensure(Size2 field) {
   return true;
 }
 
-GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput) {
+bool MaskStage::AttachMotion(const MotionStage& motion) {
+  const TargetPair& pair = motion.Field();
+  for (int k = 0; k < 2; ++k) {
+    withMotionTargets_[k].Release();
+    if (!withMotionTargets_[k].Attach(work_[0], pair.target[k])) return false;
+  }
+  return true;
+}
+
+GLuint MaskStage::Run(const FrameContext& f, GLuint frameInput, MotionStage* motion) {
   ffglex::FFGLFBO& a = work_[0];
   ffglex::FFGLFBO& b = work_[1];
-  BeginPassDetail(kDetailMask);
+  if (!withMotion_) motion = nullptr;
+  // With motion one pass writes both fields; its time is the mask_motion pass's.
+  BeginPassDetail(motion ? kDetailMaskMotion : kDetailMask);
   {
-    ScopedPassTarget target(f, a);
+    // Output 1 goes to the member of the motion pair that is not the newest.
+    const DualTarget& both = withMotionTargets_[motion ? motion->Field().index ^ 1 : 0];
+    ScopedPassTarget target(f, motion ? both.GetGLID() : a.GetGLID(), a.GetWidth(), a.GetHeight());
     ffglex::ScopedShaderBinding program(maskProgram_.GetGLID());
     BindUnit(maskProgram_, "inputTexture", units::Pass(0), frameInput);
     maskProgram_.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
     maskProgram_.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
     maskProgram_.Set("maskMode", f.params.maskMode);
     maskProgram_.Set("lumaKey", f.params.lumaKey);
+    if (motion) motion->SetUniforms(maskProgram_, f, units::Pass(1));
     f.quad->Draw();
-    UnbindUnits(1);
+    UnbindUnits(motion ? 2 : 1);
   }
+  if (motion) motion->Advance();
   {
     ffglex::ScopedShaderBinding program(blurProgram_.GetGLID());
     BeginPassDetail(kDetailBlurH);

@@ -1,19 +1,17 @@
 #include "fields/MotionStage.h"
 
-#include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
-#include "core/PassTarget.h"
-#include "core/TextureUnits.h"
-#include "instrumentation/PassDetail.h"
+#include "shaders/ShaderResources.h"
 
 namespace kyx {
 
-bool MotionStage::Init() { return CompileFrameworkProgram(program_, "motion.glsl"); }
-
-void MotionStage::Release() {
-  program_.FreeGLResources();
-  field_.Release();
+std::string MotionStage::MaskProgramDefines() {
+  std::string defines = "#define FX_WITH_MOTION\n";
+  defines += ShaderSource("motion.glsl");
+  return defines;
 }
+
+void MotionStage::Release() { field_.Release(); }
 
 bool MotionStage::Ensure(Size2 field) {
   if (HasSize(field_.target[0], field) && HasSize(field_.target[1], field)) return true;
@@ -28,23 +26,11 @@ bool MotionStage::Ensure(Size2 field) {
   return true;
 }
 
-GLuint MotionStage::Run(const FrameContext& f, GLuint frameInput) {
-  BeginPassDetail(kDetailMotion);
-  {
-    ScopedPassTarget target(f, field_.Other());
-    ffglex::ScopedShaderBinding program(program_.GetGLID());
-    BindUnit(program_, "inputTexture", units::Pass(0), frameInput);
-    BindUnit(program_, "prevTex", units::Pass(1), field_.Newest().GetTextureId());
-    program_.Set("maxUV", f.input.maxUV[0], f.input.maxUV[1]);
-    program_.Set("fieldTexel", f.fieldTexel[0], f.fieldTexel[1]);
-    program_.Set("sens", f.params.motionSens);
-    program_.Set("decay", PerFrameFactor(f.params.motionDecay, f.previousStep));
-    program_.Set("warm", WarmFlag(warm_));
-    f.quad->Draw();
-    UnbindUnits(2);
-  }
-  EndPassDetail();
-  return field_.Advance(warm_);
+void MotionStage::SetUniforms(ffglex::FFGLShader& program, const FrameContext& f, GLuint unit) const {
+  BindUnit(program, "prevTex", unit, field_.Newest().GetTextureId());
+  program.Set("sens", f.params.motionSens);
+  program.Set("decay", PerFrameFactor(f.params.motionDecay, f.previousStep));
+  program.Set("warm", WarmFlag(warm_));
 }
 
 }  // namespace kyx

@@ -1,7 +1,11 @@
 // The motion field: frame-to-frame change of the frame input, decaying over
-// time, at the field size.
+// time, at the field size. The mask pass writes it (the two share their reads
+// of the input); this stage keeps the pair, its warm-up and its uniforms.
 #pragma once
 
+#include <string>
+
+#include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "core/FrameContext.h"
 #include "core/FrameSizes.h"
@@ -11,7 +15,9 @@ namespace kyx {
 
 class MotionStage {
  public:
-  bool Init();
+  // The defines that make the mask program write the motion field too.
+  static std::string MaskProgramDefines();
+
   void Release();
   // Makes the pair anew at the field size, cleared; true when both were made.
   // The targets at `field`: made anew, their state cleared and the warm-up
@@ -19,15 +25,17 @@ class MotionStage {
   bool Ensure(Size2 field);
   bool TargetsExist() const { return field_.BothExist(); }
 
-  // Returns the newest motion field.
-  GLuint Run(const FrameContext& frame, GLuint frameInput);
+  // Before the pass that writes Next(): the history on texture unit `unit`
+  // and the motion uniforms of `program` (bound).
+  void SetUniforms(ffglex::FFGLShader& program, const FrameContext& frame, GLuint unit) const;
+  const ffglex::FFGLFBO& Next() const { return field_.target[field_.index ^ 1]; }
+  // After that pass: returns the newest motion field.
+  GLuint Advance() { return field_.Advance(warm_); }
 
-  const ffglex::FFGLShader& Program() const { return program_; }
   const TargetPair& Field() const { return field_; }
   int Warm() const { return warm_; }
 
  private:
-  ffglex::FFGLShader program_;
   TargetPair field_;
   int warm_ = 0;
 };

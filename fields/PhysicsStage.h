@@ -1,7 +1,8 @@
 // Body physics: P holds velocity and displacement, V the spring velocity and
 // the signal it was measured on; both indexed by P's index. One pass writes
 // P[k] and V[k] together through PV[k]; the preparation pass before it fills
-// G with the tracking signal's gradient and change per texel.
+// G with the tracking signal's gradient and change per texel and S with what
+// the neighbour spread reads (the mask field's g and a, P's velocity).
 #pragma once
 
 #include "ffgl/ffglex/FFGLFBO.h"
@@ -29,6 +30,7 @@ class PhysicsStage {
   const TargetPair& Body() const { return body_; }
   const ffglex::FFGLFBO& Spring(int k) const { return spring_[k]; }
   const ffglex::FFGLFBO& Prep() const { return prep_; }
+  const ffglex::FFGLFBO& Spread() const { return spread_; }
   int Warm() const { return warm_; }
 
  private:
@@ -38,6 +40,8 @@ class PhysicsStage {
   ffglex::FFGLFBO spring_[2];    // V
   DualTarget bodyAndSpring_[2];  // PV
   ffglex::FFGLFBO prep_;         // G, RGBA32F
+  ffglex::FFGLFBO spread_;       // S
+  DualTarget prepAndSpread_;     // GS
   int warm_ = 0;
 };
 

@@ -55,7 +55,7 @@ const FrameContext& WithPersonMatte(MatteStage& matte, const FrameContext& f, Fr
 
 bool InitStages(FrameStages& s, const FieldFeatures& features, std::string_view preamble) {
   s.matte.Init();
-  return s.mask.Init() && (!features.motion || s.motion.Init()) && s.memory.Init(preamble) && s.physics.Init() &&
+  return s.mask.Init(features.motion) && s.memory.Init(preamble) && s.physics.Init() &&
          s.stab.Init() && (!features.genericInertia || s.inertia.Init());
 }
 
@@ -76,7 +76,7 @@ bool EnsureFieldTargets(FrameStages& s, Size2 field, const FieldFeatures& featur
                         s.physics.TargetsExist() && (!features.genericInertia || s.inertia.TargetsExist());
   if (s.mask.Size() == field && complete) return true;
   if (!s.mask.Ensure(field)) return false;
-  if (features.motion && !s.motion.Ensure(field)) return false;
+  if (features.motion && (!s.motion.Ensure(field) || !s.mask.AttachMotion(s.motion))) return false;
   if (!s.physics.Ensure(field)) return false;
   if (features.genericInertia && !s.inertia.Ensure(field)) return false;
   s.steps.Restart();
@@ -94,8 +94,8 @@ void RunFramePipeline(FrameStages& s, const FrameContext& frame, const FieldFeat
   BeginPassTimer(kPassFields);
   FieldTextures fields;
   fields.reveal = stab.reveal;
-  fields.mask = s.mask.Run(f, stab.frameInput);
-  if (features.motion) fields.motion = s.motion.Run(f, stab.frameInput);
+  fields.mask = s.mask.Run(f, stab.frameInput, features.motion ? &s.motion : nullptr);
+  if (features.motion) fields.motion = s.motion.Field().Newest().GetTextureId();
   fields.physics = s.physics.Run(f, fields.mask);
   if (features.genericInertia) {
     const bool prefilter = f.bigOutputs && f.params.inertia > 0.0f;

@@ -71,7 +71,7 @@ void ReportPassDetail() {
   const double* s = g_detail.sums;
   const double n = kFramesPerReport;
   std::fprintf(stderr,
-               "pass detail ms: mask %.3f blur_h %.3f blur_v %.3f field_stabiliser %.3f motion %.3f "
+               "pass detail ms: mask %.3f mask_motion %.3f blur_h %.3f blur_v %.3f field_stabiliser %.3f "
                "physics_prep %.3f physics %.3f inertia %.3f simulation %.3f atlas %.3f reach_list %.3f "
                "composite %.3f matte_input %.3f matte_network %.3f matte_cut_out %.3f\n",
                s[0] / n, s[1] / n, s[2] / n, s[3] / n, s[4] / n, s[5] / n, s[6] / n, s[7] / n, s[8] / n,

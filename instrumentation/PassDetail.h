@@ -11,11 +11,11 @@ namespace kyx {
 
 // Pass indices, in frame order.
 enum PassDetailIndex : int {
-  kDetailMask = 0,
+  kDetailMask = 0,   // the mask pass alone (an effect without the motion field)
+  kDetailMaskMotion,  // the one pass that writes the raw mask and the motion field
   kDetailBlurH,
   kDetailBlurV,
   kDetailFieldStabiliser,
-  kDetailMotion,
   kDetailPhysicsPrep,
   kDetailPhysics,
   kDetailInertia,

@@ -1,27 +1,21 @@
-#version 410 core
-// Frame-to-frame luminance change with a fading, slightly spreading history.
-uniform sampler2D inputTexture;
+// The motion field at one field texel: frame-to-frame luminance change with a
+// fading, slightly spreading history. Compiled into the mask pass
+// (FX_WITH_MOTION), whose four reads of the input give both fields.
 uniform sampler2D prevTex;
-uniform vec2 maxUV;
-uniform vec2 fieldTexel;
 uniform float sens;
 uniform float decay;
 uniform float warm;
-in vec2 uv;
-out vec4 fragColor;
 
 // Luma of the premultiplied colour as stored, so a change of alpha alone counts as motion.
-float lumaAt( vec2 pos )
+float fxStoredLuma( vec4 c )
 {
-	vec3 c = texture( inputTexture, clamp( pos, 0.0, 1.0 ) * maxUV ).rgb;
 	return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
 }
 
-void main()
+// lc: the mean stored luma of the texel's four input points. The caller guards
+// the result for its half-float target.
+vec4 fxMotionField( vec2 uv, vec2 fieldTexel, float lc )
 {
-	vec2 o = 0.25 * fieldTexel;
-	float lc = 0.25 * ( lumaAt( uv + vec2( -o.x, -o.y ) ) + lumaAt( uv + vec2( o.x, -o.y ) )
-	                  + lumaAt( uv + vec2( -o.x, o.y ) ) + lumaAt( uv + vec2( o.x, o.y ) ) );
 	vec4 p = texture( prevTex, uv );
 	float thr = mix( 0.14, 0.012, sens );
 	float raw = smoothstep( thr, 2.5 * thr + 0.02, abs( lc - p.b ) ) * warm;
@@ -30,5 +24,5 @@ void main()
 	                  + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r
 	                  + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
 	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
-	fragColor = fxHalfSafe( vec4( hist, raw, lc, 1.0 ), vec4( 0.0, 0.0, lc, 1.0 ) );
+	return vec4( hist, raw, lc, 1.0 );
 }

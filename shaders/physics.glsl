@@ -2,10 +2,10 @@
 // Body velocity from optical flow of the mask, and an inertial spring driven by its acceleration.
 // One step writes both fields: the physics field (velocity, displacement) and the spring field
 // (spring velocity, and the signal the next frame's time derivative is measured against).
-uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
-uniform sampler2D prepTex;  // per texel: signal gradient (rg) and change since the spring field (b)
+uniform sampler2D prepTex;    // per texel: signal gradient (rg) and change since the spring field (b)
+uniform sampler2D spreadTex;  // per texel: the mask field's g, the velocity (rg of physTex), the field's a
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -19,7 +19,9 @@ void main()
 	vec2 e = fieldTexel;
 	vec2 size = vec2( textureSize( prepTex, 0 ) );
 	ivec2 c = ivec2( gl_FragCoord.xy );
-	vec4 F = texelFetch( fieldTex, c, 0 );
+	vec4 S = texelFetch( spreadTex, c, 0 );
+	float fieldG = S.r;
+	float fieldA = S.a;
 	vec4 Pp = texelFetch( physTex, c, 0 );
 	vec4 Vp = texelFetch( physVTex, c, 0 );
 
@@ -60,13 +62,14 @@ void main()
 	{
 		float a = 6.2831853 * float( k ) / 8.0;
 		vec2 q = uv + vec2( cos( a ), sin( a ) ) * e * 2.5;
-		float m = 0.3 + texture( fieldTex, q ).g;
-		nbrSum += m * texture( physTex, q ).rg;
+		vec4 s = texture( spreadTex, q );
+		float m = 0.3 + s.r;
+		nbrSum += m * s.gb;
 		nbrWeight += m;
 	}
 	vec2 nbr = nbrSum / nbrWeight;
 
-	float inside = smoothstep( 0.3, 0.7, F.g );
+	float inside = smoothstep( 0.3, 0.7, fieldG );
 	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
 	vec2 vel = mix( mix( nbr, Pp.rg, 0.35 ) * keep, vn, 0.6 * conf ) * warm;
 	vec2 acc = clamp( ( vel - Pp.rg ) / dt, -6.0, 6.0 );
@@ -78,5 +81,5 @@ void main()
 	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
 	physOut = fxHalfSafe( vec4( vel, D * warm ), vec4( 0.0 ) );
-	springOut = fxHalfSafe( vec4( sv * warm, F.g, F.a ), vec4( 0.0, 0.0, F.g, F.a ) );
+	springOut = fxHalfSafe( vec4( sv * warm, fieldG, fieldA ), vec4( 0.0, 0.0, fieldG, fieldA ) );
 }

@@ -26,12 +26,10 @@ void main()
 	// Large jumps (a performer entering or leaving) pass at once; small flicker follows at amin.
 	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
 	float alphaStab = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;
-	// A fading edge keeps the previous frame's colour instead of turning black.
-	vec3 straight = vec3( 0.0 );
-	if( c.a > 0.02 )
-		straight = c.rgb / c.a;
-	else if( p.a > 1e-3 )
-		straight = p.rgb / p.a;
+	// A fading edge keeps the previous frame's colour instead of turning black:
+	// the colour of this frame where it is visible enough, else of the previous.
+	vec4 source = c.a > 0.02 ? c : p;
+	vec3 straight = source.a > 1e-3 ? source.rgb / source.a : vec3( 0.0 );
 	vec4 fresh = c.a > 0.02 ? vec4( c.rgb, c.a ) : vec4( 0.0, 0.0, 0.0, c.a );
 	fragColor = fxFiniteOr( vec4( straight * alphaStab, alphaStab ), fresh );
 }

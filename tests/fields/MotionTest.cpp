@@ -1,10 +1,12 @@
-// The motion pass: raw motion from luminance change, the fading and spreading
-// history, and the warm-up of its pair.
+// The motion field, as the mask pass writes it beside the raw mask: raw motion
+// from luminance change, the fading and spreading history, and the warm-up of
+// its pair.
 #include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "fields/MotionStage.h"
 #include "tests/fields/PassHarness.h"
 
 namespace fieldtest {
@@ -41,14 +43,15 @@ class MotionPair {
         .Set("sens", sens)
         .Set("decay", decay)
         .Set("warm", warmUp_ == 0 ? 1.0f : 0.0f);
-    pass_.Draw(*pair_[index_ ^ 1]);
+    pass_.Draw(rawMask_, *pair_[index_ ^ 1]);
     index_ ^= 1;
     if (warmUp_ > 0) --warmUp_;
     return pair_[index_]->Read();
   }
 
  private:
-  Pass pass_{"motion.glsl"};
+  Pass pass_{"mask.glsl", kyx::MotionStage::MaskProgramDefines()};
+  Target rawMask_{kFieldW, kFieldH, Format::kRgba16F};
   std::unique_ptr<Target> pair_[2];
   int index_ = 0;
   int warmUp_ = 2;

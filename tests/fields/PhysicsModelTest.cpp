@@ -46,15 +46,17 @@ model::PhysicsOutputs RunPhysicsProgram(const model::PhysicsInputs& in) {
   Target phys(ToImage(in.phys), Format::kRgba16F);
   Target spring(ToImage(in.spring), Format::kRgba16F);
   Target prepared(w, h, Format::kRgba32F);
+  Target spread(w, h, Format::kRgba16F);
   Target springOut(w, h, Format::kRgba16F);
   Target physOut(w, h, Format::kRgba16F);
   Pass prep("physics_prep.glsl");
   prep.Texture("fieldTex", 0, field)
       .Texture("physVTex", 1, spring)
+      .Texture("physTex", 2, phys)
       .Set("fieldTexel", float(in.texel.x), float(in.texel.y));
-  prep.Draw(prepared);
+  prep.Draw(prepared, spread);
   Pass pass("physics.glsl");
-  pass.Texture("fieldTex", 0, field)
+  pass.Texture("spreadTex", 0, spread)
       .Texture("physTex", 1, phys)
       .Texture("physVTex", 2, spring)
       .Texture("prepTex", 3, prepared)

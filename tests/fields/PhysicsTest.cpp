@@ -17,13 +17,16 @@ constexpr int kH = 27;
 constexpr float kDt = 1.0f / 60.0f;
 
 // P and V pairs as the frame pipeline keeps them: cleared at creation, two
-// warm-up frames; the preparation pass reads F and V[pi] into G, then one
-// pass writes P[pi ^ 1] and V[pi ^ 1] reading F, P[pi], V[pi] and G, then pi
-// flips.
+// warm-up frames; the preparation pass reads F, P[pi] and V[pi] into G and S,
+// then one pass writes P[pi ^ 1] and V[pi ^ 1] reading P[pi], V[pi], G and S,
+// then pi flips.
 class PhysicsPairs {
  public:
   PhysicsPairs(int width = kW, int height = kH)
-      : width_(width), height_(height), prepared_(width, height, Format::kRgba32F) {
+      : width_(width),
+        height_(height),
+        prepared_(width, height, Format::kRgba32F),
+        spread_(width, height, Format::kRgba16F) {
     for (int k = 0; k < 2; ++k) {
       phys_[k] = std::make_unique<Target>(width, height, Format::kRgba16F);
       spring_[k] = std::make_unique<Target>(width, height, Format::kRgba16F);
@@ -43,9 +46,10 @@ class PhysicsPairs {
   void Step(const Target& field, float dt, float inertia) {
     prep_.Texture("fieldTex", 0, field)
         .Texture("physVTex", 1, *spring_[index_])
+        .Texture("physTex", 2, *phys_[index_])
         .Set("fieldTexel", 1.0f / width_, 1.0f / height_);
-    prep_.Draw(prepared_);
-    pass_.Texture("fieldTex", 0, field)
+    prep_.Draw(prepared_, spread_);
+    pass_.Texture("spreadTex", 0, spread_)
         .Texture("physTex", 1, *phys_[index_])
         .Texture("physVTex", 2, *spring_[index_])
         .Texture("prepTex", 3, prepared_)
@@ -67,6 +71,7 @@ class PhysicsPairs {
   Pass prep_{"physics_prep.glsl"};
   Pass pass_{"physics.glsl"};
   Target prepared_;
+  Target spread_;
   std::unique_ptr<Target> phys_[2];
   std::unique_ptr<Target> spring_[2];
   int index_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fields/InertiaStage.h"
+#include "fields/MotionStage.h"
 #include "tests/fields/PassHarness.h"
 
 namespace fieldtest {
@@ -15,6 +16,7 @@ namespace {
 struct ProgramInterface {
   const char* file;
   std::vector<const char*> uniforms;
+  bool withMotion = false;  // the mask program that writes the motion field too
   friend void PrintTo(const ProgramInterface& p, std::ostream* os) { *os << p.file; }
 };
 
@@ -23,9 +25,11 @@ const ProgramInterface kPrograms[] = {
     {"mask.glsl", {"inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey"}},
     {"blur.glsl", {"src", "dir", "passIndex"}},
     {"field_stabiliser.glsl", {"curTex", "prevTex", "amin", "warm"}},
-    {"motion.glsl", {"inputTexture", "prevTex", "maxUV", "fieldTexel", "sens", "decay", "warm"}},
-    {"physics_prep.glsl", {"fieldTex", "physVTex", "fieldTexel"}},
-    {"physics.glsl", {"fieldTex", "physTex", "physVTex", "prepTex", "fieldTexel", "dt", "warm", "inertia"}},
+    {"mask.glsl",
+     {"inputTexture", "maxUV", "fieldTexel", "maskMode", "lumaKey", "prevTex", "sens", "decay", "warm"},
+     true},
+    {"physics_prep.glsl", {"fieldTex", "physTex", "physVTex", "fieldTexel"}},
+    {"physics.glsl", {"spreadTex", "physTex", "physVTex", "prepTex", "fieldTexel", "dt", "warm", "inertia"}},
     {"inertia_lowpass.glsl", {"physTex", "aspYX"}},
     {"reveal_history.glsl", {"curTex", "prevTex", "histTex", "texel", "thr", "decay", "warm"}},
     {"copy.glsl", {"inputTexture", "maxUV"}},
@@ -36,7 +40,9 @@ class ProgramInterfaceTest : public GlTest, public ::testing::WithParamInterface
 TEST_P(ProgramInterfaceTest, LinksAndUsesEveryUniform) {
   // The pre-filter is compiled with the disc it shares with the main program.
   const bool lowpass = std::string_view(GetParam().file) == "inertia_lowpass.glsl";
-  Pass pass(GetParam().file, lowpass ? kyx::InertiaStage::ProgramDefines() : std::string());
+  Pass pass(GetParam().file, lowpass                  ? kyx::InertiaStage::ProgramDefines()
+                             : GetParam().withMotion ? kyx::MotionStage::MaskProgramDefines()
+                                                     : std::string());
   ASSERT_TRUE(pass.linked()) << pass.log();
   for (const char* name : GetParam().uniforms) EXPECT_TRUE(pass.HasUniform(name)) << name;
 }
@@ -54,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(AnalysisPrograms, ProgramInterfaceTest, ::testing::Valu
                              name += upper ? static_cast<char>(std::toupper(*c)) : *c;
                              upper = false;
                            }
-                           return name;
+                           return info.param.withMotion ? name + "WithMotion" : name;
                          });
 
 }  // namespace

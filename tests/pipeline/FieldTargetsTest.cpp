@@ -16,7 +16,8 @@ constexpr int kH = 54;  // field 480 × 270
 std::vector<const ffglex::FFGLFBO*> FieldTargets(const kyx::FrameStages& fx) {
   return {&fx.mask.Work(0),           &fx.mask.Work(1),           &fx.mask.Field().target[0],   &fx.mask.Field().target[1],
           &fx.motion.Field().target[0], &fx.motion.Field().target[1], &fx.physics.Body().target[0], &fx.physics.Body().target[1],
-          &fx.physics.Spring(0),     &fx.physics.Spring(1),     &fx.inertia.Target(),          &fx.physics.Prep()};
+          &fx.physics.Spring(0),     &fx.physics.Spring(1),     &fx.inertia.Target(),          &fx.physics.Prep(),
+          &fx.physics.Spread()};
 }
 
 // Black and white in turn: full motion everywhere once warmed up.

@@ -58,12 +58,12 @@ TEST_F(PipelineTest, PassUniformsArriveAsTheFramesParametersAndStepGiveThem) {
     EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "decay"), c.decay, 2e-6f);
     EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "texel", 0), 1.0f / kW, 1e-7f);
     EXPECT_NEAR(ProgramUniform(fx.stab.RevealProgram(), "texel", 1), 1.0f / kH, 1e-7f);
-    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "sens"), c.motionSens);
-    EXPECT_NEAR(ProgramUniform(fx.motion.Program(), "decay"), c.decay, 2e-6f);
-    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "fieldTexel", 0), 1.0f / 480);
-    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "fieldTexel", 1), 1.0f / 270);
-    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "maxUV", 0), 1.0f);
-    EXPECT_EQ(ProgramUniform(fx.motion.Program(), "maxUV", 1), 1.0f);
+    EXPECT_EQ(ProgramUniform(fx.mask.Program(), "sens"), c.motionSens);
+    EXPECT_NEAR(ProgramUniform(fx.mask.Program(), "decay"), c.decay, 2e-6f);
+    EXPECT_EQ(ProgramUniform(fx.mask.Program(), "fieldTexel", 0), 1.0f / 480);
+    EXPECT_EQ(ProgramUniform(fx.mask.Program(), "fieldTexel", 1), 1.0f / 270);
+    EXPECT_EQ(ProgramUniform(fx.mask.Program(), "maxUV", 0), 1.0f);
+    EXPECT_EQ(ProgramUniform(fx.mask.Program(), "maxUV", 1), 1.0f);
   }
 }
 

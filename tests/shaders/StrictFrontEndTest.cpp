@@ -20,6 +20,7 @@
 #include "effects/kyxmatte/KyxMatteEffect.h"
 #include "effects/moonpearl/ZRPH_Moonpearl.h"
 #include "fields/InertiaStage.h"
+#include "fields/MotionStage.h"
 #include "fields/StabStage.h"
 #include "framework/FXBase.h"
 #include "core/ShaderAssembly.h"
@@ -120,7 +121,7 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
       {"mask", "mask.glsl", ""},
       {"mask_blur", "blur.glsl", ""},
       {"mask_stabiliser", "field_stabiliser.glsl", ""},
-      {"motion", "motion.glsl", ""},
+      {"mask_with_motion", "mask.glsl", kyx::MotionStage::MaskProgramDefines()},
       {"history_copy", "copy.glsl", ""},
       {"physics_prep", "physics_prep.glsl", ""},
       {"physics", "physics.glsl", ""},

@@ -56,16 +56,23 @@ TEST_F(FieldStages, MaskStageAloneFindsTheOpaquePartOfItsInput) {
   mask.Release();
 }
 
-TEST_F(FieldStages, MotionStageAloneSeesOnlyWhatChanged) {
+TEST_F(FieldStages, MaskStageWithMotionSeesOnlyWhatChanged) {
+  kyx::MaskStage mask;
   kyx::MotionStage motion;
-  ASSERT_TRUE(motion.Init());
+  ASSERT_TRUE(mask.Init(true));
+  ASSERT_TRUE(mask.Ensure(kField));
   ASSERT_TRUE(motion.Ensure(kField));
+  ASSERT_TRUE(mask.AttachMotion(motion));
   const Texture before(HalfOpaque(kW / 4), GL_RGBA8);
   const Texture after(HalfOpaque(3 * kW / 4), GL_RGBA8);
+  auto run = [&](const Texture& input) {
+    mask.Run(Frame(kW, kH, input.id(), kField), input.id(), &motion);
+    return motion.Field().Newest().GetTextureId();
+  };
   GLuint field = 0;
-  for (int frame = 0; frame < 4; ++frame) field = motion.Run(Frame(kW, kH, before.id(), kField), before.id());
+  for (int frame = 0; frame < 4; ++frame) field = run(before);
   const Picture still = ReadTexture(field, kW, kH);
-  field = motion.Run(Frame(kW, kH, after.id(), kField), after.id());
+  field = run(after);
   const Picture moved = ReadTexture(field, kW, kH);
   for (int y = 0; y < kH; ++y) {
     EXPECT_EQ(still.at(kW / 2, y)[0], 0.0f) << "nothing moved yet";
@@ -73,6 +80,7 @@ TEST_F(FieldStages, MotionStageAloneSeesOnlyWhatChanged) {
     EXPECT_EQ(moved.at(kW - 2, y)[0], 0.0f) << "the untouched right edge";
     EXPECT_EQ(moved.at(1, y)[0], 0.0f) << "the untouched left edge";
   }
+  mask.Release();
   motion.Release();
 }
 
