@@ -84,7 +84,9 @@ std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan
     // The group-by-group passes compile their sizes and loop counts in.
     defines += "#define FX_GROUP_WEIGHTS\n";
     defines += "#define FX_SLICE_TEXELS " + std::to_string(SliceWeightTexels(plan, pass)) + "\n";
-    defines += "#define FX_IN_SLICES " + std::to_string(Shape(plan, pass.a >= 0 ? pass.a : pass.up).Slices()) + "\n";
+    const net::TensorShape& in = Shape(plan, pass.a >= 0 ? pass.a : pass.up);
+    defines += "#define FX_IN_SLICES " + std::to_string(in.Slices()) + "\n";
+    defines += "#define FX_IN_CHANNELS " + std::to_string(in.channels) + "\n";
     defines += "#define FX_KERNEL " + std::to_string(pass.kernel) + "\n";
     defines += "#define FX_STRIDE " + std::to_string(pass.stride) + "\n";
   }

@@ -22,10 +22,10 @@ void main()
 			{
 				vec4 x = fxTensorAt( inA, inSize.x, s, q );
 				int w = 1 + ( ( ky * FX_KERNEL + kx ) * FX_IN_SLICES + s ) * 4;
-				sum0 += fxMatrixTimes( 0, w, x );
-				sum1 += fxMatrixTimes( 1, w, x );
-				sum2 += fxMatrixTimes( 2, w, x );
-				sum3 += fxMatrixTimes( 3, w, x );
+				fxAddColumns( sum0, 0, w, x, fxChannelsOf( s ) );
+				fxAddColumns( sum1, 1, w, x, fxChannelsOf( s ) );
+				fxAddColumns( sum2, 2, w, x, fxChannelsOf( s ) );
+				fxAddColumns( sum3, 3, w, x, fxChannelsOf( s ) );
 			}
 		}
 	}

@@ -12,10 +12,10 @@ void main()
 	{
 		vec4 x = fxInputAt( s, p );
 		int w = 1 + 4 * s;
-		sum0 += fxMatrixTimes( 0, w, x );
-		sum1 += fxMatrixTimes( 1, w, x );
-		sum2 += fxMatrixTimes( 2, w, x );
-		sum3 += fxMatrixTimes( 3, w, x );
+		fxAddColumns( sum0, 0, w, x, fxChannelsOf( s ) );
+		fxAddColumns( sum1, 1, w, x, fxChannelsOf( s ) );
+		fxAddColumns( sum2, 2, w, x, fxChannelsOf( s ) );
+		fxAddColumns( sum3, 3, w, x, fxChannelsOf( s ) );
 	}
 	slice0 = fxActivate( sum0 );
 	slice1 = fxActivate( sum1 );

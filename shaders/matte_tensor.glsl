@@ -45,11 +45,26 @@ vec4 fxTensorAt( sampler2DArray tensor, int width, int slice, ivec2 p )
 }
 
 #ifdef FX_GROUP_WEIGHTS
-// The four weight texels of slice k of the group against one input slice, applied to x.
-vec4 fxMatrixTimes( int k, int first, vec4 x )
+// How many of slice `slice`'s four channels exist (the last slice of an input
+// may hold fewer).
+int fxChannelsOf( int slice )
 {
-	return vec4( dot( fxWeight( k, first ), x ), dot( fxWeight( k, first + 1 ), x ),
-	             dot( fxWeight( k, first + 2 ), x ), dot( fxWeight( k, first + 3 ), x ) );
+	return min( 4, FX_IN_CHANNELS - 4 * slice );
+}
+
+// Adds the four weight texels of slice k of the group against one input slice,
+// applied to x, to sum: texel j is the column of input channel j, so this is a
+// chain of multiply-adds. Only the first `channels` channels of x exist (a
+// constant where it is called, so the rest fold away).
+void fxAddColumns( inout vec4 sum, int k, int first, vec4 x, int channels )
+{
+	sum += fxWeight( k, first ) * x.x;
+	if( channels > 1 )
+		sum += fxWeight( k, first + 1 ) * x.y;
+	if( channels > 2 )
+		sum += fxWeight( k, first + 2 ) * x.z;
+	if( channels > 3 )
+		sum += fxWeight( k, first + 3 ) * x.w;
 }
 #else
 vec4 fxMatrixTimes( int first, vec4 x )
