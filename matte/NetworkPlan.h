@@ -9,9 +9,13 @@
 namespace kyx::net {
 
 // A tensor of width × height × channels, stored in an RGBA32F array texture
-// of (width · groups) × height texels and up to four layers: slice s (channels
-// 4s … 4s+3) of pixel (x, y) at texel ((s / 4) · width + x, y) of layer s % 4.
-// Row 0 is the top of the picture.
+// of up to four layers: slice s (channels 4s … 4s+3) of pixel (x, y) at texel
+// (Origin() + (s / 4) · width + x, y) of layer s % 4. Row 0 is the top of the
+// picture.
+//
+// The groups' columns are centred on a boundary of 64-pixel blocks, so a small
+// tensor is never drawn inside a single block: renderers that share a draw
+// out among threads by screen blocks then give every thread a part of it.
 struct TensorShape {
   int width;
   int height;
@@ -19,7 +23,14 @@ struct TensorShape {
   int Slices() const { return (channels + 3) / 4; }
   int Groups() const { return (Slices() + 3) / 4; }
   int Layers() const { return Slices() < 4 ? Slices() : 4; }
-  int TextureWidth() const { return width * Groups(); }
+  int Origin() const {
+    constexpr int kBlock = 64;
+    const int columns = width * Groups();
+    if (width < 2) return 0;  // row sums and gates: a few texels
+    const int centre = kBlock * ((columns + 2 * kBlock - 1) / (2 * kBlock));
+    return centre - columns / 2;
+  }
+  int TextureWidth() const { return Origin() + width * Groups(); }
 };
 
 enum class PassKind : std::uint8_t {

@@ -84,7 +84,9 @@ std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan
     // The group-by-group passes compile their sizes and loop counts in.
     defines += "#define FX_GROUP_WEIGHTS\n";
     defines += "#define FX_SLICE_TEXELS " + std::to_string(SliceWeightTexels(plan, pass)) + "\n";
-    defines += "#define FX_IN_SLICES " + std::to_string(Shape(plan, pass.a >= 0 ? pass.a : pass.up).Slices()) + "\n";
+    const net::TensorShape& in = Shape(plan, pass.a >= 0 ? pass.a : pass.up);
+    defines += "#define FX_IN_SLICES " + std::to_string(in.Slices()) + "\n";
+    defines += "#define FX_IN_CHANNELS " + std::to_string(in.channels) + "\n";
     defines += "#define FX_KERNEL " + std::to_string(pass.kernel) + "\n";
     defines += "#define FX_STRIDE " + std::to_string(pass.stride) + "\n";
   }
@@ -132,6 +134,9 @@ bool SegmentationNetwork::Init(std::string& error) {
     p.hiddenSlices = s.FindUniform("hiddenSlices");
     p.weightBase2 = s.FindUniform("weightBase2");
     p.group = s.FindUniform("group");
+    p.aOrigin = s.FindUniform("aOrigin");
+    p.upOrigin = s.FindUniform("upOrigin");
+    p.outOrigin = s.FindUniform("outOrigin");
     const GLuint block = glGetUniformBlockIndex(s.GetGLID(), "GroupWeights");
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(s.GetGLID(), block, kSliceWeightsBinding);
   }
@@ -265,6 +270,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
     const net::TensorShape& a = Shape(plan_, pass.a);
     bind(kUnitA, p.inA, pass.a);
     glUniform1i(p.aWidth, a.width);
+    glUniform1i(p.aOrigin, a.Origin());
     glUniform2i(p.inSize, a.width, a.height);
     glUniform1i(p.inSlices, a.Slices());
     glUniform1i(p.inputWidth, a.width);
@@ -275,6 +281,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
     const net::TensorShape& up = Shape(plan_, pass.up);
     bind(kUnitUp, p.inUp, pass.up);
     glUniform2i(p.upSize, up.width, up.height);
+    glUniform1i(p.upOrigin, up.Origin());
     if (pass.a < 0) {
       glUniform1i(p.inSlices, up.Slices());
       glUniform1i(p.inputWidth, up.width * 2);
@@ -282,6 +289,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
   }
   if (pass.residual >= 0) bind(kUnitResidual, p.inResidual, pass.residual);
   glUniform1i(p.outWidth, out.width);
+  glUniform1i(p.outOrigin, out.Origin());
   glUniform1i(p.outSlices, out.Slices());
   glUniform1i(p.weightBase, pass.weights);
   glUniform2i(p.padding, pass.padLeft, pass.padTop);
@@ -293,7 +301,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
     return;
   }
   for (int group = 0; group < out.Groups(); ++group) {
-    if (!toOutput) glViewport(group * out.width, 0, out.width, out.height);
+    if (!toOutput) glViewport(out.Origin() + group * out.width, 0, out.width, out.height);
     glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, groupWeights_, p.firstBlock + group * blockStride_,
                       kBlockBytes);
     glUniform1i(p.group, group);

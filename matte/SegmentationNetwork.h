@@ -54,7 +54,7 @@ class SegmentationNetwork {
     GLint weights = -1, inA = -1, aWidth = -1, inGate = -1, inUp = -1, upSize = -1, inResidual = -1;
     GLint outWidth = -1, inSlices = -1, outSlices = -1, weightBase = -1, inSize = -1, padding = -1;
     GLint inputWidth = -1, rows = -1, poolScale = -1, hiddenSlices = -1;
-    GLint weightBase2 = -1, group = -1;
+    GLint weightBase2 = -1, group = -1, aOrigin = -1, upOrigin = -1, outOrigin = -1;
     bool groupWeights = false;  // one draw per group of four output slices, weights from the uniform block
     GLintptr firstBlock = 0;    // byte offset of group 0's block in the weights buffer
   };

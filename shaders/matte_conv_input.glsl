@@ -3,12 +3,13 @@
 // slices of group `group`; outside the input counts as 0. Drawn over that
 // group's columns, one slice to each layer.
 uniform int outWidth;
+uniform int outOrigin;
 uniform ivec2 inSize;
 uniform ivec2 padding;  // left, top
 // FX_IN_SLICES, FX_KERNEL and FX_STRIDE are compiled in, so the loops unroll.
 void main()
 {
-	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( group * outWidth, 0 );
+	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( outOrigin + group * outWidth, 0 );
 	vec4 sum0 = fxWeight( 0, 0 ), sum1 = fxWeight( 1, 0 ), sum2 = fxWeight( 2, 0 ), sum3 = fxWeight( 3, 0 );
 	ivec2 origin = p * FX_STRIDE - padding;
 	for( int ky = 0; ky < FX_KERNEL; ++ky )
@@ -20,12 +21,12 @@ void main()
 				continue;
 			for( int s = 0; s < FX_IN_SLICES; ++s )
 			{
-				vec4 x = fxTensorAt( inA, inSize.x, s, q );
+				vec4 x = fxTensorAt( inA, aOrigin, inSize.x, s, q );
 				int w = 1 + ( ( ky * FX_KERNEL + kx ) * FX_IN_SLICES + s ) * 4;
-				sum0 += fxMatrixTimes( 0, w, x );
-				sum1 += fxMatrixTimes( 1, w, x );
-				sum2 += fxMatrixTimes( 2, w, x );
-				sum3 += fxMatrixTimes( 3, w, x );
+				fxAddColumns( sum0, 0, w, x, fxChannelsOf( s ) );
+				fxAddColumns( sum1, 1, w, x, fxChannelsOf( s ) );
+				fxAddColumns( sum2, 2, w, x, fxChannelsOf( s ) );
+				fxAddColumns( sum3, 3, w, x, fxChannelsOf( s ) );
 			}
 		}
 	}

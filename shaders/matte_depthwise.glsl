@@ -3,12 +3,13 @@
 // stride; outside the input counts as 0. Drawn over that group's columns, one
 // slice to each layer.
 uniform int outWidth;
+uniform int outOrigin;
 uniform ivec2 inSize;
 uniform ivec2 padding;  // left, top
 // FX_KERNEL and FX_STRIDE are compiled in, so the loops unroll.
 void main()
 {
-	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( group * outWidth, 0 );
+	ivec2 p = ivec2( gl_FragCoord.xy ) - ivec2( outOrigin + group * outWidth, 0 );
 	vec4 sum0 = fxWeight( 0, 0 ), sum1 = fxWeight( 1, 0 ), sum2 = fxWeight( 2, 0 ), sum3 = fxWeight( 3, 0 );
 	ivec2 origin = p * FX_STRIDE - padding;
 	int first = 4 * group;
@@ -20,10 +21,10 @@ void main()
 			int w = 1 + ky * FX_KERNEL + kx;
 			if( all( greaterThanEqual( q, ivec2( 0 ) ) ) && all( lessThan( q, inSize ) ) )
 			{
-				sum0 += fxWeight( 0, w ) * fxTensorAt( inA, inSize.x, first, q );
-				sum1 += fxWeight( 1, w ) * fxTensorAt( inA, inSize.x, first + 1, q );
-				sum2 += fxWeight( 2, w ) * fxTensorAt( inA, inSize.x, first + 2, q );
-				sum3 += fxWeight( 3, w ) * fxTensorAt( inA, inSize.x, first + 3, q );
+				sum0 += fxWeight( 0, w ) * fxTensorAt( inA, aOrigin, inSize.x, first, q );
+				sum1 += fxWeight( 1, w ) * fxTensorAt( inA, aOrigin, inSize.x, first + 1, q );
+				sum2 += fxWeight( 2, w ) * fxTensorAt( inA, aOrigin, inSize.x, first + 2, q );
+				sum3 += fxWeight( 3, w ) * fxTensorAt( inA, aOrigin, inSize.x, first + 3, q );
 			}
 		}
 	}
@@ -32,9 +33,9 @@ void main()
 	slice2 = fxActivate( sum2 );
 	slice3 = fxActivate( sum3 );
 #ifdef FX_RESIDUAL
-	slice0 += fxTensorAt( inResidual, outWidth, first, p );
-	slice1 += fxTensorAt( inResidual, outWidth, first + 1, p );
-	slice2 += fxTensorAt( inResidual, outWidth, first + 2, p );
-	slice3 += fxTensorAt( inResidual, outWidth, first + 3, p );
+	slice0 += fxTensorAt( inResidual, outOrigin, outWidth, first, p );
+	slice1 += fxTensorAt( inResidual, outOrigin, outWidth, first + 1, p );
+	slice2 += fxTensorAt( inResidual, outOrigin, outWidth, first + 2, p );
+	slice3 += fxTensorAt( inResidual, outOrigin, outWidth, first + 3, p );
 #endif
 }

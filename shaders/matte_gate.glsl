@@ -23,7 +23,7 @@ void main()
 	{
 		vec4 sum = vec4( 0.0 );
 		for( int y = 0; y < rows; ++y )
-			sum += fxTensorAt( inA, 1, s, ivec2( 0, y ) );
+			sum += fxTensorAt( inA, 0, 1, s, ivec2( 0, y ) );
 		pooled[s] = sum * poolScale;
 	}
 #ifdef FX_TWO_LAYERS

@@ -17,10 +17,10 @@ void main()
 	for( int x = 0; x < inputWidth; ++x )
 	{
 		ivec2 p = ivec2( x, t.y );
-		sum0 += fxTensorAt( inA, aWidth, first, p );
-		sum1 += fxTensorAt( inA, aWidth, first + 1, p );
-		sum2 += fxTensorAt( inA, aWidth, first + 2, p );
-		sum3 += fxTensorAt( inA, aWidth, first + 3, p );
+		sum0 += fxTensorAt( inA, aOrigin, aWidth, first, p );
+		sum1 += fxTensorAt( inA, aOrigin, aWidth, first + 1, p );
+		sum2 += fxTensorAt( inA, aOrigin, aWidth, first + 2, p );
+		sum3 += fxTensorAt( inA, aOrigin, aWidth, first + 3, p );
 	}
 	if( t.y < upSize.y )
 	{
@@ -28,10 +28,10 @@ void main()
 		for( int x = 0; x < upSize.x; ++x )
 		{
 			ivec2 p = ivec2( x, t.y );
-			up0 += fxTensorAt( inUp, upSize.x, first, p );
-			up1 += fxTensorAt( inUp, upSize.x, first + 1, p );
-			up2 += fxTensorAt( inUp, upSize.x, first + 2, p );
-			up3 += fxTensorAt( inUp, upSize.x, first + 3, p );
+			up0 += fxTensorAt( inUp, upOrigin, upSize.x, first, p );
+			up1 += fxTensorAt( inUp, upOrigin, upSize.x, first + 1, p );
+			up2 += fxTensorAt( inUp, upOrigin, upSize.x, first + 2, p );
+			up3 += fxTensorAt( inUp, upOrigin, upSize.x, first + 3, p );
 		}
 		sum0 += 4.0 * up0;
 		sum1 += 4.0 * up1;

@@ -1,7 +1,8 @@
-// Reading the network's tensors and weights. A tensor of width w is an array
-// texture of up to four layers: slice s (channels 4s … 4s+3) of pixel (x, y) is
-// at texel ((s / 4)·w + x, y) of layer s % 4, so a pass writes four slices of a
-// pixel at once, one per layer. Row 0 is the top of the picture.
+// Reading the network's tensors and weights. A tensor of width w whose columns
+// start at `origin` is an array texture of up to four layers: slice s (channels
+// 4s … 4s+3) of pixel (x, y) is at texel (origin + (s / 4)·w + x, y) of layer
+// s % 4, so a pass writes four slices of a pixel at once, one per layer. Row 0
+// is the top of the picture.
 //
 // With FX_GROUP_WEIGHTS a draw writes the four slices of group `group` and
 // their weights come in a uniform block, FX_SLICE_TEXELS texels a slice, each
@@ -39,17 +40,33 @@ vec4 fxWeight( int index )
 }
 #endif
 
-vec4 fxTensorAt( sampler2DArray tensor, int width, int slice, ivec2 p )
+// `origin` is the tensor's first column, `width` its width in pixels.
+vec4 fxTensorAt( sampler2DArray tensor, int origin, int width, int slice, ivec2 p )
 {
-	return texelFetch( tensor, ivec3( ( slice >> 2 ) * width + p.x, p.y, slice & 3 ), 0 );
+	return texelFetch( tensor, ivec3( origin + ( slice >> 2 ) * width + p.x, p.y, slice & 3 ), 0 );
 }
 
 #ifdef FX_GROUP_WEIGHTS
-// The four weight texels of slice k of the group against one input slice, applied to x.
-vec4 fxMatrixTimes( int k, int first, vec4 x )
+// How many of slice `slice`'s four channels exist (the last slice of an input
+// may hold fewer).
+int fxChannelsOf( int slice )
 {
-	return vec4( dot( fxWeight( k, first ), x ), dot( fxWeight( k, first + 1 ), x ),
-	             dot( fxWeight( k, first + 2 ), x ), dot( fxWeight( k, first + 3 ), x ) );
+	return min( 4, FX_IN_CHANNELS - 4 * slice );
+}
+
+// Adds the four weight texels of slice k of the group against one input slice,
+// applied to x, to sum: texel j is the column of input channel j, so this is a
+// chain of multiply-adds. Only the first `channels` channels of x exist (a
+// constant where it is called, so the rest fold away).
+void fxAddColumns( inout vec4 sum, int k, int first, vec4 x, int channels )
+{
+	sum += fxWeight( k, first ) * x.x;
+	if( channels > 1 )
+		sum += fxWeight( k, first + 1 ) * x.y;
+	if( channels > 2 )
+		sum += fxWeight( k, first + 2 ) * x.z;
+	if( channels > 3 )
+		sum += fxWeight( k, first + 3 ) * x.w;
 }
 #else
 vec4 fxMatrixTimes( int first, vec4 x )
@@ -65,10 +82,10 @@ vec4 fxMatrixTimes( int first, vec4 x )
 // point (p + 0.5) / 2, held half a texel inside the slice's own columns so the
 // clamped edges never blend with a neighbouring group. The weights are exact
 // quarters, which a unit's fixed-point filter weights also hold exactly.
-vec4 fxUpsample2( sampler2DArray tensor, ivec2 size, int slice, ivec2 p )
+vec4 fxUpsample2( sampler2DArray tensor, int origin, ivec2 size, int slice, ivec2 p )
 {
 	vec2 point = clamp( ( vec2( p ) + 0.5 ) * 0.5, vec2( 0.5 ), vec2( size ) - 0.5 );
-	point.x += float( ( slice >> 2 ) * size.x );
+	point.x += float( origin + ( slice >> 2 ) * size.x );
 	return texture( tensor, vec3( point / vec2( textureSize( tensor, 0 ).xy ), float( slice & 3 ) ) );
 }
 
@@ -91,6 +108,7 @@ uniform sampler2DArray inResidual;
 #ifdef FX_A
 uniform sampler2DArray inA;
 uniform int aWidth;
+uniform int aOrigin;
 #endif
 #ifdef FX_GATE
 uniform sampler2DArray inGate;
@@ -98,19 +116,20 @@ uniform sampler2DArray inGate;
 #ifdef FX_UP
 uniform sampler2DArray inUp;
 uniform ivec2 upSize;
+uniform int upOrigin;
 #endif
 
 vec4 fxInputAt( int slice, ivec2 p )
 {
 	vec4 v = vec4( 0.0 );
 #ifdef FX_A
-	v = fxTensorAt( inA, aWidth, slice, p );
+	v = fxTensorAt( inA, aOrigin, aWidth, slice, p );
 #ifdef FX_GATE
-	v *= fxTensorAt( inGate, 1, slice, ivec2( 0 ) );
+	v *= fxTensorAt( inGate, 0, 1, slice, ivec2( 0 ) );
 #endif
 #endif
 #ifdef FX_UP
-	v += fxUpsample2( inUp, upSize, slice, p );
+	v += fxUpsample2( inUp, upOrigin, upSize, slice, p );
 #endif
 	return v;
 }

@@ -13,7 +13,7 @@ void main()
 	float z = fxWeight( 0, 0 ).x;
 	int w = 1 + ( tap.y * 2 + tap.x ) * FX_IN_SLICES;
 	for( int s = 0; s < FX_IN_SLICES; ++s )
-		z += dot( fxWeight( 0, w + s ), fxTensorAt( inA, inSize.x, s, source ) );
+		z += dot( fxWeight( 0, w + s ), fxTensorAt( inA, aOrigin, inSize.x, s, source ) );
 	// The logits reach several hundred; exp of more than about 88 overflows a float.
 	float m = 1.0 / ( 1.0 + exp( -clamp( z, -80.0, 80.0 ) ) );
 	fragColor = vec4( m );

@@ -67,13 +67,15 @@ class Converter:
         for s in range(slices(channels)):
             self.put_texel(bias[4 * s:4 * s + 4])
 
-    def put_rows(self, os, out_channels, in_channels, at):
-        """The four texels per input slice of output slice `os`, as put_matrix lays them."""
+    def put_columns(self, os, out_channels, in_channels, at, ky=0, kx=0):
+        """The four texels of output slice `os` against each input slice: texel j holds the weights
+        of output channels 4·os … 4·os+3 for input channel 4·is+j (a column, so a pass runs a chain
+        of multiply-adds). `at(o, i, ky, kx)` reads one weight."""
         for is_ in range(slices(in_channels)):
-            for k in range(4):
-                o = 4 * os + k
-                self.put_texel([at(o, 4 * is_ + j) if o < out_channels and 4 * is_ + j < in_channels else 0.0
-                                for j in range(4)])
+            for j in range(4):
+                i = 4 * is_ + j
+                self.put_texel([at(4 * os + k, i, ky, kx) if 4 * os + k < out_channels and i < in_channels else 0.0
+                                for k in range(4)])
 
     def put_matrix(self, weight, out_channels, in_channels, at):
         """Four texels per (output slice, input slice): texel k holds the weights of output
@@ -182,7 +184,7 @@ class Converter:
             self.set_form_inputs(p, form)
             for os in range(slices(o)):
                 self.put_texel(bias[4 * os:4 * os + 4])
-                self.put_rows(os, o, i, lambda oo, ii: at(oo, ii))
+                self.put_columns(os, o, i, at)
             # A 1x1 convolution commutes with the bilinear upsample (its weights sum to one).
             self.value[op.outputs[0]] = Form(up=out) if upsampled else Form(a=out)
             return
@@ -201,11 +203,7 @@ class Converter:
             self.put_texel(bias[4 * os:4 * os + 4])
             for ky in range(kh):
                 for kx in range(kw):
-                    for is_ in range(slices(i)):
-                        for k in range(4):
-                            oo = 4 * os + k
-                            self.put_texel([at(oo, 4 * is_ + j, ky, kx) if oo < o and 4 * is_ + j < i else 0.0
-                                            for j in range(4)])
+                    self.put_columns(os, o, i, at, ky, kx)
         self.value[op.outputs[0]] = Form(a=out)
 
     def op_depthwise_conv_2d(self, op):
