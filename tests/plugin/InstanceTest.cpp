@@ -46,10 +46,10 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   const unsigned long before = ffglex::ProgramLinkCount();
   InProcessInstance first(64, 64);
   ASSERT_TRUE(first.Valid());
-  // main, mask, blur, motion, physics preparation, physics, stab (general and
-  // same-size, each also cutting out by the matte), field stabiliser, inertia
-  // low-pass, and the matte's
-  const unsigned long linked = 12u + MatteProgramCount();
+  // main, mask (which writes the motion field too), blur, physics preparation,
+  // physics, stab (general and same-size, each also cutting out by the matte),
+  // field stabiliser, inertia low-pass, and the matte's
+  const unsigned long linked = 11u + MatteProgramCount();
   EXPECT_EQ(ffglex::ProgramLinkCount() - before, linked);
   // What each stage's programs compute is pinned by the stage tests, which run
   // every stage alone (tests/stages).
