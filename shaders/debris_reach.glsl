@@ -28,6 +28,33 @@ const float SHADOW_GONE = 105.0;
 const float FLOOR_LINE = 0.03;
 const float SHADOW_ROWS = 0.08;
 
+// A droplet (shape 3) covers a pixel only where the composite's m ends above
+// 0.001. Its body 1 - smoothstep(0.85, 1, |q|) is 0 from |q| = 1 on, and |q| >= 1
+// wherever the pixel is sz * along or more from the piece (q divides the
+// distance by sz, and its travel part also by along >= 1). What is left there is
+// the end-of-life blob, 0.85 exp(-1.6 |lf|^2) * 0.35 * endB * (1 - 0.85 endB)
+// times factors that are all at most 1, with |lf| >= |dp| / sz: it is at most
+// 0.0009 beyond |dp|^2 = sz^2 ln(0.2975 w / 0.0009) / 1.6, w = endB (1 - 0.85 endB).
+// The 0.0009 against 0.001 and the 1.01 on the radius cover float rounding.
+// The composite still tests its own reach circle, so the list takes the smaller.
+const int DROPLET = 3;
+const float DROPLET_BLOB_PEAK = 0.85 * 0.35 / 0.0009;
+
+float dropletReach(float life, float sz0, float spd, float lastDt, float persp)
+{
+	// A grid snap moves the piece's centre by up to a cell: keep the full reach.
+	if (mQuant > 0.5)
+		return 1e30;
+	float endB = 1.0 - smoothstep(0.0, 0.5, life);
+	float sz = sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
+	float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
+	float along = 1.0 + mStretch * spd * 8.0 + blurLen;
+	float blob = sqrt(max(log(DROPLET_BLOB_PEAK * endB * (1.0 - 0.85 * endB)), 0.0) / 1.6);
+	// The flutter shifts the piece sideways by at most this much.
+	float flutter = abs(mFlutA / max(mFlutW, 0.001)) * persp;
+	return abs(sz) * max(along, blob) * 1.01 + flutter;
+}
+
 void main()
 {
 	// The step the pieces moved in this frame: the block's dt.
@@ -62,7 +89,10 @@ void main()
 		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
 
 		vec2 nearest = clamp(cp, lo, hi);
-		float reach = abs(ext) + MARGIN;
+		float reach = abs(ext);
+		if (mShape == DROPLET)
+			reach = min(reach, dropletReach(life, sz0, spd, lastDt, persp));
+		reach += MARGIN;
 		bool touches = dot(cp - nearest, cp - nearest) <= reach * reach;
 		float floorDx = max(abs(cp.x - clamp(cp.x, lo.x, hi.x)) - MARGIN, 0.0);
 		float fall = (floorDx * floorDx + 25.0 * floorDy * floorDy) / max(sz0 * sz0 * 2.0, 1e-6) + max(hgt, 0.0) * 12.0;
