@@ -17,7 +17,7 @@ constexpr int kDebrisPlanes = 4;
 constexpr int kDebrisAtlasWidth = 384;  // 12 × 8 tiles of 32 × 32 texels
 constexpr int kDebrisAtlasHeight = 256;
 constexpr int kDebrisReachTile = 16;  // pixels a side of a reach-list tile
-constexpr int kDebrisPieceRows = 10;  // vec4 rows of the piece table (debris_pieces.glsl)
+constexpr int kDebrisPieceRows = 9;  // vec4 rows of the piece table (debris_pieces.glsl)
 
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;

@@ -1,9 +1,21 @@
 #version 410 core
 // The debris piece table: what the composite and the reach list need of each
 // piece that does not depend on the pixel, worked out once a frame instead of
-// once per pixel and piece. Drawn into a 96 x 10 target: column i is piece i,
-// each row one vec4 (see the names below). Every value is the composite's own
-// expression of the same inputs, so the picture stays the same to the bit.
+// once per pixel and piece. Drawn into a 96 x 9 target: column i is piece i,
+// each row one vec4:
+//   0 projected centre, reach circle radius squared, projected size sz0
+//   1 life, height, depth
+//   2 travel direction (no number when still), speed, size sz
+//   3 blur length, 1 + 0.3 blur length, end-of-life share endB, flutter shift
+//   4 cos and sin of the turn, cos and sin of the flip
+//   5 brightness, life fade, depth-of-field fade, haze
+//   6 the atlas at the centre of the piece's tile
+//   7 nearness to the floor, age, blur squash, phase
+//   8 the reach list's radius, the reach circle's radius
+// Every value is the composite's own expression of the same inputs, so the
+// picture stays the same. The composite keeps working out what NIR could
+// fold with its other terms (the normal, the floor shadow, the shapes' own
+// colours), which otherwise moved results by a rounding step.
 uniform sampler2D atlasTex;
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
@@ -13,13 +25,12 @@ in vec2 uv;
 out vec4 fragColor;
 
 const float DCAM = 2.0;
-const vec3 LK = vec3(-0.4472, 0.6202, 0.6202);
-const vec3 VIEW = vec3(0.0, 0.0, 1.0);
-// The reach pass's own bound of a droplet (shape 3), in frame heights; see debris_reach.glsl.
+// The list radius of a droplet (shape 3), in frame heights: see dropletReach.
 const int DROPLET = 3;
 const float DROPLET_BLOB_PEAK = 0.85 * 0.35 / 0.0009;
 
 vec4 atlasAt(vec2 p) { return texture(atlasTex, p / vec2(12.0, 8.0)); }
+
 
 // A droplet (shape 3) covers a pixel only where the composite's m ends above
 // 0.001. Its body 1 - smoothstep(0.85, 1, |q|) is 0 from |q| = 1 on, and |q| >= 1
@@ -78,14 +89,9 @@ void main()
 		tilt += 0.9 * sin(mFlutW * 0.7 * age + ph);
 	}
 	float ct = cos(tilt);
-	float fore = max(abs(ct), mShape == 2 ? 0.38 : 0.2);
 	float ca = cos(angle);
 	float sa = sin(angle);
 	float st = sin(tilt);
-	vec3 n = normalize(vec3(ca * st, sa * st, ct));
-	float dif = abs(dot(n, LK));
-	float backside = ct < 0.0 ? 0.62 : 1.0;
-	float spec = pow(max(dot(reflect(-LK, n), VIEW), 0.0), 40.0);
 
 	float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
 	vec2 tile = vec2(mod(i, 12.0), floor(i / 12.0));
@@ -99,22 +105,20 @@ void main()
 	if (row == 0)
 		o = vec4(cp, ext * ext, sz0);
 	else if (row == 1)
-		o = vec4(life, y, z, ph);
+		o = vec4(life, y, z, 0.0);
 	else if (row == 2)
 		o = vec4(vP / spd, spd, sz);
 	else if (row == 3)
-		o = vec4(blurLen, age, endB, flutter.x);
+		o = vec4(blurLen, 1.0 + blurLen * 0.3, endB, flutter.x);
 	else if (row == 4)
-		o = vec4(ca, sa, fore, backside);
+		o = vec4(ca, sa, ct, st);
 	else if (row == 5)
-		o = vec4(n, dif);
-	else if (row == 6)
 		o = vec4(0.72 + 0.56 * fract(ph * 3.17), smoothstep(0.0, 0.3, life), 1.0 - dof * 0.35,
 		         1.0 - clamp(z * 0.18, 0.0, 0.45));
-	else if (row == 7)
+	else if (row == 6)
 		o = atlasAt(tile + 0.5);
-	else if (row == 8)
-		o = vec4(exp(-max(y - 0.03, 0.0) * 10.0), spec, 1.0 + blurLen * 0.3, 1.0 - 1.0 / (1.0 + blurLen));
+	else if (row == 7)
+		o = vec4(exp(-max(y - 0.03, 0.0) * 10.0), age, 1.0 - 1.0 / (1.0 + blurLen), ph);
 	else
 		o = vec4(reach, ext, 0.0, 0.0);
 	fragColor = o;

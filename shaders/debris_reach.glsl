@@ -47,7 +47,7 @@ void main()
 		if (life <= 0.0)
 			continue;
 		vec4 t0 = texelFetch(pieceTex, ivec2(index, 0), 0);
-		vec4 t9 = texelFetch(pieceTex, ivec2(index, 9), 0);
+		vec4 t9 = texelFetch(pieceTex, ivec2(index, 8), 0);
 		vec2 cp = t0.xy;
 		float sz0 = t0.w;
 		float hgt = t1.y - FLOOR_LINE;

@@ -104,16 +104,17 @@ void main()
 		vec4 t3 = texelFetch(pieceTex, ivec2(index, 3), 0);
 		vec4 t4 = texelFetch(pieceTex, ivec2(index, 4), 0);
 		vec4 t5 = texelFetch(pieceTex, ivec2(index, 5), 0);
-		vec4 t6 = texelFetch(pieceTex, ivec2(index, 6), 0);
-		vec4 t8 = texelFetch(pieceTex, ivec2(index, 8), 0);
+		vec4 t7 = texelFetch(pieceTex, ivec2(index, 7), 0);
+		// The atlas at the centre of the piece's tile, for the shapes of one colour.
+		vec4 tint = texelFetch(pieceTex, ivec2(index, 6), 0);
 		// The travel direction (no number when the piece stands still) and speed.
 		vec2 travel = t2.xy;
 		float spd = t2.z;
 		float sz = t2.w;
 		float blurLen = t3.x;
-		float age = t3.y;
+		float age = t7.y;
 		float endB = t3.z;
-		float ph = t1.w;
+		float ph = t7.w;
 
 		vec2 dp = dp0 - vec2(t3.w, 0.0);
 
@@ -121,7 +122,7 @@ void main()
 		if (spd > 1e-4 && SHAPE_IS_NOT(3) && SHAPE_IS_NOT(6))
 		{
 			vec2 e = travel;
-			dp -= e * dot(dp, e) * t8.w;
+			dp -= e * dot(dp, e) * t7.z;
 		}
 
 		if (mQuant > 0.5)
@@ -132,14 +133,16 @@ void main()
 
 		float ca = t4.x;
 		float sa = t4.y;
+		float ct = t4.z;
+		float st = t4.w;
 		// Foreshortening of the 3D flip; leaves stay mostly face-on.
-		float fore = t4.z;
+		float fore = max(abs(ct), SHAPE_IS(2) ? 0.38 : 0.2);
 		vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
 		vec2 lf = vec2(l.x / fore, l.y);
 
-		vec3 n = t5.xyz;
-		float dif = t5.w;
-		float backside = t4.w;
+		vec3 n = normalize(vec3(ca * st, sa * st, ct));
+		float dif = abs(dot(n, LK));
+		float backside = ct < 0.0 ? 0.62 : 1.0;
 
 		vec2 tile = vec2(mod(i, 12.0), floor(i / 12.0));
 		vec2 tuv = clamp(lf * 0.5 + 0.5, 0.02, 0.98);
@@ -187,7 +190,7 @@ void main()
 			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
 			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
 			m = 1.0 - smoothstep(0.85, 1.0, length(q));
-			vec3 body = unpm(texelFetch(pieceTex, ivec2(index, 7), 0), vec3(0.6));
+			vec3 body = unpm(tint, vec3(0.6));
 			vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
 			float rim = 1.0 - nd.z;
 			float fr = rim * rim * rim;
@@ -216,7 +219,7 @@ void main()
 			float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
 			float star = exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5);
 			m = (exp(-dot(l, l) * 14.0) + star * 0.5) * mix(1.0, tw, mTwinkle);
-			c = vec4(mix(unpm(texelFetch(pieceTex, ivec2(index, 7), 0), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+			c = vec4(mix(unpm(tint, vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
 			emissive = 1.0;
 		}
 		else if (SHAPE_IS(6))
@@ -229,7 +232,7 @@ void main()
 			m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
 			m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
 			float cool = smoothstep(0.0, 1.0, age / max(mLife, 0.001));
-			vec3 hot = mix(unpm(texelFetch(pieceTex, ivec2(index, 7), 0), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+			vec3 hot = mix(unpm(tint, vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
 			c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
 			emissive = 1.0;
 		}
@@ -237,7 +240,7 @@ void main()
 		{
 			// Round grain.
 			m = 1.0 - smoothstep(0.7, 1.0, length(l));
-			c = vec4(unpm(texelFetch(pieceTex, ivec2(index, 7), 0), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
+			c = vec4(unpm(tint, vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
 		}
 		else if (SHAPE_IS(8))
 		{
@@ -255,16 +258,16 @@ void main()
 		if (SHAPE_IS_NOT(3) && emissive < 0.5)
 		{
 			vec3 alb = unpm(c, vec3(0.5));
-			float nearFloor = t8.x;
+			float nearFloor = t7.x;
 			vec3 floorBounce = floorLight * nearFloor;
 			vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
 			col = mix(col, col * 0.55, thick);
 			if (shiny)
-				col += vec3(0.8) * t8.y;
+				col += vec3(0.8) * pow(max(dot(reflect(-LK, n), VIEW), 0.0), 40.0);
 			c = vec4(min(col, vec3(1.0)) * c.a, c.a);
 		}
 
-		c.rgb *= t6.x;
+		c.rgb *= t5.x;
 
 		if (SHAPE_IS(4))
 		{
@@ -282,12 +285,12 @@ void main()
 		m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
 
 		// Depth of field and haze.
-		m *= t6.z;
+		m *= t5.z;
 		if (z > 0.0)
-			c.rgb *= t6.w;
+			c.rgb *= t5.w;
 
-		m *= t6.y;
-		m /= t8.z;
+		m *= t5.y;
+		m /= t3.y;
 		if (m <= 0.001)
 			continue;
 
