@@ -27,12 +27,15 @@ void RunDebrisSimulation(DebrisState& debris, const DebrisFields& fields, const 
 // Copies the current atlas into the next one, with the tiles of pieces born
 // this frame taken from the effect's output; reads the next (new) s0 and s2.
 void CaptureDebrisAtlas(DebrisState& debris, const DebrisFields& fields, const FrameContext& f);
+// Works out the piece table from the current (just flipped) copies and atlas;
+// the reach list and the composite read it.
+void TabulateDebrisPieces(DebrisState& debris, const FrameContext& f);
 // Lists per tile of the host viewport the pieces that can reach it, from the
-// current (just flipped) copies, into debris.reachList.
+// piece table, into debris.reachList.
 void ListDebrisReach(DebrisState& debris, const FrameContext& f);
 // Draws the pieces of drawing style `shape`, their glow and shadow and the
 // effect's output into the host's framebuffer at its viewport (as every pass
-// target leaves them), from the current (just flipped) copies.
+// target leaves them), from the piece table and the current atlas.
 void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fields, const FrameContext& f);
 
 }  // namespace kyx

@@ -25,16 +25,27 @@ void CaptureDebrisAtlas(DebrisState& debris, const DebrisFields& fields, const F
   UnbindUnits(4);
 }
 
-void ListDebrisReach(DebrisState& debris, const FrameContext& f) {
-  ffglex::FFGLShader& program = debris.reachProgram;
+void TabulateDebrisPieces(DebrisState& debris, const FrameContext& f) {
+  ffglex::FFGLShader& program = debris.piecesProgram;
   const int current = debris.debrisIndex;
 
-  ScopedPassTarget target(f, debris.reachList);
+  ScopedPassTarget target(f, debris.pieceTable);
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   for (int plane = 0; plane < kDebrisPlanes; ++plane)
     BindUnit(program, kPlaneSamplers[plane], units::Pass(plane), debris.debrisState[current][plane].GetTextureId());
+  BindUnit(program, "atlasTex", units::Pass(kDebrisPlanes), debris.debrisAtlas[current].GetTextureId());
   f.quad->Draw();
-  UnbindUnits(kDebrisPlanes);
+  UnbindUnits(kDebrisPlanes + 1);
+}
+
+void ListDebrisReach(DebrisState& debris, const FrameContext& f) {
+  ffglex::FFGLShader& program = debris.reachProgram;
+
+  ScopedPassTarget target(f, debris.reachList);
+  ffglex::ScopedShaderBinding binding(program.GetGLID());
+  BindUnit(program, "pieceTex", units::Pass(0), debris.pieceTable.GetTextureId());
+  f.quad->Draw();
+  UnbindUnits(1);
 }
 
 void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fields, const FrameContext& f) {
@@ -44,13 +55,12 @@ void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fie
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   BindUnit(program, "fxTex", units::Pass(0), fields.effect);
   BindUnit(program, "atlasTex", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
-  for (int plane = 0; plane < kDebrisPlanes; ++plane)
-    BindUnit(program, kPlaneSamplers[plane], units::Pass(2 + plane), debris.debrisState[current][plane].GetTextureId());
+  BindUnit(program, "pieceTex", units::Pass(2), debris.pieceTable.GetTextureId());
   const bool listed = debris.reachList.Exists();
-  BindUnit(program, "reachTex", units::Pass(6), listed ? debris.reachList.GetTextureId() : 0);
+  BindUnit(program, "reachTex", units::Pass(3), listed ? debris.reachList.GetTextureId() : 0);
   // No clear and no blending: the composite is the finished frame.
   f.quad->Draw();
-  UnbindUnits(7);
+  UnbindUnits(4);
 }
 
 }  // namespace kyx

@@ -15,7 +15,8 @@ bool CompileDebrisPrograms(DebrisState& debris, const DebrisSetup& setup) {
   for (int shape = 0; ok && shape < kDebrisShapes; ++shape)
     ok = CompileFrameworkProgram(debris.renderPrograms[shape], setup.renderFile, DebrisCompositeDefines(shape).c_str());
   ok = ok && CompileFrameworkProgram(debris.atlasProgram, setup.atlasFile, defines.c_str()) &&
-       CompileFrameworkProgram(debris.reachProgram, setup.reachFile, defines.c_str());
+       CompileFrameworkProgram(debris.reachProgram, setup.reachFile, defines.c_str()) &&
+       CompileFrameworkProgram(debris.piecesProgram, setup.piecesFile, defines.c_str());
   if (!ok) {
     FreeDebrisPrograms(debris);
     return false;
@@ -24,6 +25,7 @@ bool CompileDebrisPrograms(DebrisState& debris, const DebrisSetup& setup) {
   for (const auto& program : debris.renderPrograms) BindUniformBlock(program, kDebrisFrameBlockName, kDebrisFrameBinding);
   BindUniformBlock(debris.atlasProgram, kDebrisFrameBlockName, kDebrisFrameBinding);
   BindUniformBlock(debris.reachProgram, kDebrisFrameBlockName, kDebrisFrameBinding);
+  BindUniformBlock(debris.piecesProgram, kDebrisFrameBlockName, kDebrisFrameBinding);
   return true;
 }
 
@@ -32,6 +34,7 @@ void FreeDebrisPrograms(DebrisState& debris) {
   for (auto& program : debris.renderPrograms) program.FreeGLResources();
   debris.atlasProgram.FreeGLResources();
   debris.reachProgram.FreeGLResources();
+  debris.piecesProgram.FreeGLResources();
 }
 
 bool MakeDebrisTargets(DebrisState& debris, int atlasWidth) {
@@ -41,6 +44,7 @@ bool MakeDebrisTargets(DebrisState& debris, int atlasWidth) {
       if (!plane.Initialise(kDebrisPieces, 1, GL_RGBA32F)) return false;
   for (auto& atlas : debris.debrisAtlas)
     if (!atlas.Initialise(atlasWidth, kDebrisAtlasHeight, GL_RGBA8)) return false;
+  if (!debris.pieceTable.Initialise(kDebrisPieces, kDebrisPieceRows, GL_RGBA32F)) return false;
   if (!debris.frameBlock.Initialise(sizeof(DebrisFrameBlock))) return false;
   SavedViewport viewport;
   for (const auto& copy : debris.debrisState)
@@ -55,6 +59,7 @@ void ReleaseDebrisTargets(DebrisState& debris) {
   debris.debrisAtlas[0].Release();
   debris.debrisAtlas[1].Release();
   debris.reachList.Release();
+  debris.pieceTable.Release();
   debris.frameBlock.Release();
 }
 

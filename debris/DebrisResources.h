@@ -15,6 +15,7 @@ struct DebrisSetup {
   const char* renderFile = "debris_render.glsl";
   const char* atlasFile = "debris_atlas.glsl";
   const char* reachFile = "debris_reach.glsl";
+  const char* piecesFile = "debris_pieces.glsl";
   int atlasWidth = kDebrisAtlasWidth;
   bool useReachList = true;
 };

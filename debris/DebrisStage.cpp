@@ -75,10 +75,10 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   EndPassDetail();
   debris.debrisIndex ^= 1;
 
-  if (reach.Exists()) {
-    BeginPassDetail(kDetailReachList);
-    ListDebrisReach(debris, f);
-  }
+  // The piece table is timed with the reach list, the first pass that reads it.
+  BeginPassDetail(kDetailReachList);
+  TabulateDebrisPieces(debris, f);
+  if (reach.Exists()) ListDebrisReach(debris, f);
 
   BeginPassDetail(kDetailComposite);
   DrawDebrisComposite(debris, material.mShape, inputs, f);

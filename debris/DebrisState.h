@@ -17,6 +17,7 @@ constexpr int kDebrisPlanes = 4;
 constexpr int kDebrisAtlasWidth = 384;  // 12 × 8 tiles of 32 × 32 texels
 constexpr int kDebrisAtlasHeight = 256;
 constexpr int kDebrisReachTile = 16;  // pixels a side of a reach-list tile
+constexpr int kDebrisPieceRows = 9;  // vec4 rows of the piece table (debris_pieces.glsl)
 
 struct DebrisState {
   ffglex::FFGLShader simulationProgram;
@@ -28,6 +29,10 @@ struct DebrisState {
   // rest without touching their state.
   ffglex::FFGLShader reachProgram;
   ffglex::FFGLFBO reachList;  // RGBA32F, one texel per tile of the host viewport
+  // What the composite and the reach list need of each piece that does not
+  // depend on the pixel, worked out once a frame from the current copies.
+  ffglex::FFGLShader piecesProgram;
+  ffglex::FFGLFBO pieceTable;  // kDebrisPieces × kDebrisPieceRows RGBA32F
   SharedTarget debrisTarget;
   ffglex::FFGLFBO debrisState[2][kDebrisPlanes];  // [copy][plane s0..s3], 96 × 1 RGBA32F
   ffglex::FFGLFBO debrisAtlas[2];                 // 384 × 256 RGBA8
@@ -41,15 +46,16 @@ struct DebrisState {
   bool ProgramsReady() const {
     for (const auto& program : renderPrograms)
       if (!program.IsReady()) return false;
-    return simulationProgram.IsReady() && atlasProgram.IsReady() && reachProgram.IsReady();
+    return simulationProgram.IsReady() && atlasProgram.IsReady() && reachProgram.IsReady() &&
+           piecesProgram.IsReady();
   }
-  // The state textures count as present only when all ten targets and the block exist.
+  // The state textures count as present only when all eleven targets and the block exist.
   bool TargetsExist() const {
     if (!frameBlock.Exists()) return false;
     for (const auto& copy : debrisState)
       for (const auto& plane : copy)
         if (!plane.Exists()) return false;
-    return debrisAtlas[0].Exists() && debrisAtlas[1].Exists();
+    return debrisAtlas[0].Exists() && debrisAtlas[1].Exists() && pieceTable.Exists();
   }
 };
 

@@ -1,19 +1,16 @@
 #version 410 core
 // Which pieces can reach each 16 × 16 pixel tile of the composite: one bit per
 // piece, 24 pieces to a channel (whole numbers below 2^24 are exact in a
-// float). A piece is listed when its reach circle touches the tile, and, for
+// float). A piece is listed when its reach circle touches the tile (for a
+// droplet: when its shape does, see debris_pieces.glsl), and, for
 // tiles in the bottom strip, when its floor shadow is not exactly 0 somewhere
 // in the tile. The composite then visits only the listed pieces, in index
 // order, and still runs its own per-pixel reach test, so the picture is the
 // same as visiting all of them, to the bit.
-uniform sampler2D s0Tex;
-uniform sampler2D s1Tex;
-uniform sampler2D s2Tex;
-uniform sampler2D s3Tex;
+uniform sampler2D pieceTex;  // the piece table (debris_pieces.glsl)
 in vec2 uv;
 out vec4 fragColor;
 
-const float DCAM = 2.0;
 const float TILE = 16.0;
 // Covers the rounding between this pass's tile bounds and the composite's
 // pixel positions, in frame heights.
@@ -38,7 +35,6 @@ void main()
 	vec2 uv1 = (min((tile + 1.0) * TILE, viewSize) - 0.5) / viewSize;
 	vec2 lo = vec2(uv0.x * aspect, uv0.y);
 	vec2 hi = vec2(uv1.x * aspect, uv1.y);
-	vec2 C = vec2(aspect * 0.5, 0.5);
 	bool shadowRows = uv0.y < SHADOW_ROWS;
 	// The rows of this tile that the composite shadows, and their point nearest the floor line.
 	float floorDy = max(abs(FLOOR_LINE - clamp(FLOOR_LINE, lo.y, min(hi.y, SHADOW_ROWS))) - MARGIN, 0.0);
@@ -46,23 +42,20 @@ void main()
 	uvec4 words = uvec4(0u);
 	for (int index = 0; index < 96; ++index)
 	{
-		ivec2 texel = ivec2(index, 0);
-		float life = texelFetch(s1Tex, texel, 0).r;
+		vec4 t1 = texelFetch(pieceTex, ivec2(index, 1), 0);
+		float life = t1.x;
 		if (life <= 0.0)
 			continue;
-		vec4 s0 = texelFetch(s0Tex, texel, 0);
-		float size = texelFetch(s2Tex, texel, 0).r;
-		float hgt = s0.g - FLOOR_LINE;
-		float z = texelFetch(s3Tex, texel, 0).r;
-
-		float persp = DCAM / max(DCAM + z, 0.35);
-		vec2 cp = C + (vec2(s0.r * aspect, s0.g) - C) * persp;
-		float spd = length(vec2(s0.b * aspect, s0.a) * persp);
-		float sz0 = size * persp;
-		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		vec4 t0 = texelFetch(pieceTex, ivec2(index, 0), 0);
+		vec4 t9 = texelFetch(pieceTex, ivec2(index, 8), 0);
+		vec2 cp = t0.xy;
+		float sz0 = t0.w;
+		float hgt = t1.y - FLOOR_LINE;
+		float ext = t9.y;
 
 		vec2 nearest = clamp(cp, lo, hi);
-		float reach = abs(ext) + MARGIN;
+		// The reach circle's radius, for a droplet no more than its shape's.
+		float reach = t9.x + MARGIN;
 		bool touches = dot(cp - nearest, cp - nearest) <= reach * reach;
 		float floorDx = max(abs(cp.x - clamp(cp.x, lo.x, hi.x)) - MARGIN, 0.0);
 		float fall = (floorDx * floorDx + 25.0 * floorDy * floorDy) / max(sz0 * sz0 * 2.0, 1e-6) + max(hgt, 0.0) * 12.0;

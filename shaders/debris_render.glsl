@@ -7,15 +7,12 @@
 // material's shape. The frame's values come in the DebrisFrame block.
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
-uniform sampler2D s0Tex;
-uniform sampler2D s1Tex;
-uniform sampler2D s2Tex;
-uniform sampler2D s3Tex;
 const int SHAPE = FX_DEBRIS_SHAPE;
 // Only the code of the program's own shape is compiled in.
 #define SHAPE_IS(k) (SHAPE == k)
 #define SHAPE_IS_NOT(k) (SHAPE != k)
 uniform sampler2D reachTex;  // per 16 × 16 tile: the pieces that can reach it
+uniform sampler2D pieceTex;  // the piece table: per piece, what does not depend on the pixel
 in vec2 uv;
 out vec4 fragColor;
 
@@ -48,7 +45,6 @@ void main()
 	float lastDt = dt;
 	vec4 f = texture(fxTex, uv);
 	vec2 P = vec2(uv.x * aspect, uv.y);
-	vec2 C = vec2(aspect * 0.5, 0.5);
 
 	vec4 front = vec4(0.0);
 	vec4 back = vec4(0.0);
@@ -78,26 +74,17 @@ void main()
 		int index = word * 24 + findLSB(bits);
 		pieces[word] = bits & (bits - 1u);
 		float i = float(index);
-		ivec2 texel = ivec2(index, 0);
-		vec4 s1 = texelFetch(s1Tex, texel, 0);
+		vec4 t1 = texelFetch(pieceTex, ivec2(index, 1), 0);
+		float life = t1.x;
 		// A dead piece adds neither coverage nor shadow: skip it before its
-		// other planes are fetched.
-		if (s1.r <= 0.0)
+		// other rows are fetched.
+		if (life <= 0.0)
 			continue;
-		vec4 s0 = texelFetch(s0Tex, texel, 0);
-		vec4 s2 = texelFetch(s2Tex, texel, 0);
-		vec4 s3 = texelFetch(s3Tex, texel, 0);
-		float y = s0.g;
-		float life = s1.r;
-		float z = s3.r;
-
-		float persp = DCAM / max(DCAM + z, 0.35);
-		vec2 cp = C + (vec2(s0.r * aspect, y) - C) * persp;
-		vec2 vP = vec2(s0.b * aspect, s0.a) * persp;
-		float spd = length(vP);
-		float sz0 = s2.r * persp;
-
-		float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		vec4 t0 = texelFetch(pieceTex, ivec2(index, 0), 0);
+		float y = t1.y;
+		float z = t1.z;
+		vec2 cp = t0.xy;
+		float sz0 = t0.w;
 		vec2 dp0 = P - cp;
 
 		// The contact shadow reaches beyond the piece, so it is gathered before the reach test.
@@ -109,22 +96,33 @@ void main()
 			floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(sz0 * sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
 		}
 
-		if (dot(dp0, dp0) > ext * ext)
+		// t0.z: the reach circle's radius squared.
+		if (dot(dp0, dp0) > t0.z)
 			continue;
 
-		float age = (1.0 - life) * mLife;
-		float ph = s2.g;
-		float endB = 1.0 - smoothstep(0.0, 0.5, life);
-		float sz = sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * endB);
+		vec4 t2 = texelFetch(pieceTex, ivec2(index, 2), 0);
+		vec4 t3 = texelFetch(pieceTex, ivec2(index, 3), 0);
+		vec4 t4 = texelFetch(pieceTex, ivec2(index, 4), 0);
+		vec4 t5 = texelFetch(pieceTex, ivec2(index, 5), 0);
+		vec4 t7 = texelFetch(pieceTex, ivec2(index, 7), 0);
+		// The atlas at the centre of the piece's tile, for the shapes of one colour.
+		vec4 tint = texelFetch(pieceTex, ivec2(index, 6), 0);
+		// The travel direction (no number when the piece stands still) and speed.
+		vec2 travel = t2.xy;
+		float spd = t2.z;
+		float sz = t2.w;
+		float blurLen = t3.x;
+		float age = t7.y;
+		float endB = t3.z;
+		float ph = t7.w;
 
-		vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 0.001) * sin(mFlutW * age + ph), 0.0) * persp;
+		vec2 dp = dp0 - vec2(t3.w, 0.0);
 
 		// One frame of shutter: stretch the piece along its travel by 1 + blurLen.
-		float blurLen = spd * lastDt * 0.5 / max(sz, 1e-4);
 		if (spd > 1e-4 && SHAPE_IS_NOT(3) && SHAPE_IS_NOT(6))
 		{
-			vec2 e = vP / spd;
-			dp -= e * dot(dp, e) * (1.0 - 1.0 / (1.0 + blurLen));
+			vec2 e = travel;
+			dp -= e * dot(dp, e) * t7.z;
 		}
 
 		if (mQuant > 0.5)
@@ -133,23 +131,15 @@ void main()
 			dp = P - (floor(cp / q) + 0.5) * q;
 		}
 
-		float angle = s1.b;
-		float tilt = s3.b;
-		if (mFlutW > 0.0)
-		{
-			angle += 0.7 * sin(mFlutW * age + ph * 1.3);
-			tilt += 0.9 * sin(mFlutW * 0.7 * age + ph);
-		}
-
-		float ct = cos(tilt);
+		float ca = t4.x;
+		float sa = t4.y;
+		float ct = t4.z;
+		float st = t4.w;
 		// Foreshortening of the 3D flip; leaves stay mostly face-on.
 		float fore = max(abs(ct), SHAPE_IS(2) ? 0.38 : 0.2);
-		float ca = cos(angle);
-		float sa = sin(angle);
 		vec2 l = vec2(ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y) / sz;
 		vec2 lf = vec2(l.x / fore, l.y);
 
-		float st = sin(tilt);
 		vec3 n = normalize(vec3(ca * st, sa * st, ct));
 		float dif = abs(dot(n, LK));
 		float backside = ct < 0.0 ? 0.62 : 1.0;
@@ -196,11 +186,11 @@ void main()
 		else if (SHAPE_IS(3))
 		{
 			// Clear droplet: body colour inside, a rim reflecting the room, a sharp highlight.
-			vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, -1.0);
+			vec2 e = spd > 1e-4 ? travel : vec2(0.0, -1.0);
 			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
 			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
 			m = 1.0 - smoothstep(0.85, 1.0, length(q));
-			vec3 body = unpm(atlasAt(tile + 0.5), vec3(0.6));
+			vec3 body = unpm(tint, vec3(0.6));
 			vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
 			float rim = 1.0 - nd.z;
 			float fr = rim * rim * rim;
@@ -229,20 +219,20 @@ void main()
 			float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + ph * 5.0);
 			float star = exp(-abs(l.x) * 22.0) * exp(-l.y * l.y * 1.5) + exp(-abs(l.y) * 22.0) * exp(-l.x * l.x * 1.5);
 			m = (exp(-dot(l, l) * 14.0) + star * 0.5) * mix(1.0, tw, mTwinkle);
-			c = vec4(mix(unpm(atlasAt(tile + 0.5), vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
+			c = vec4(mix(unpm(tint, vec3(1.0)), vec3(1.0), 0.35) * 1.6, 1.0);
 			emissive = 1.0;
 		}
 		else if (SHAPE_IS(6))
 		{
 			// Spark streak: a bright head and a tail behind it, white-hot cooling to orange-red.
-			vec2 e = spd > 1e-4 ? vP / spd : vec2(0.0, 1.0);
+			vec2 e = spd > 1e-4 ? travel : vec2(0.0, 1.0);
 			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
 			float len = 1.0 + mStretch * spd * 14.0 + blurLen;
 			float along = clamp(q.x / len, -1.0, 0.3);
 			m = exp(-q.y * q.y * 6.0) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x / len));
 			m *= mix(1.0, 0.7 + 0.3 * sin(ptime * 30.0 + ph * 7.0), mTwinkle);
 			float cool = smoothstep(0.0, 1.0, age / max(mLife, 0.001));
-			vec3 hot = mix(unpm(atlasAt(tile + 0.5), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
+			vec3 hot = mix(unpm(tint, vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4) * 1.8;
 			c = vec4(mix(hot, vec3(1.0, 0.35, 0.08), cool * 0.6), 1.0);
 			emissive = 1.0;
 		}
@@ -250,7 +240,7 @@ void main()
 		{
 			// Round grain.
 			m = 1.0 - smoothstep(0.7, 1.0, length(l));
-			c = vec4(unpm(atlasAt(tile + 0.5), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
+			c = vec4(unpm(tint, vec3(0.7)) * (0.8 + 0.4 * h21(vec2(i, 3.0))), 1.0);
 		}
 		else if (SHAPE_IS(8))
 		{
@@ -268,7 +258,7 @@ void main()
 		if (SHAPE_IS_NOT(3) && emissive < 0.5)
 		{
 			vec3 alb = unpm(c, vec3(0.5));
-			float nearFloor = exp(-max(y - 0.03, 0.0) * 10.0);
+			float nearFloor = t7.x;
 			vec3 floorBounce = floorLight * nearFloor;
 			vec3 col = alb * (0.34 + 0.8 * dif) * backside + env * alb * 0.45 + floorBounce * alb;
 			col = mix(col, col * 0.55, thick);
@@ -277,7 +267,7 @@ void main()
 			c = vec4(min(col, vec3(1.0)) * c.a, c.a);
 		}
 
-		c.rgb *= 0.72 + 0.56 * fract(ph * 3.17);
+		c.rgb *= t5.x;
 
 		if (SHAPE_IS(4))
 		{
@@ -295,13 +285,12 @@ void main()
 		m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB);
 
 		// Depth of field and haze.
-		float dof = clamp(abs(z) * 0.35, 0.0, 0.6);
-		m *= 1.0 - dof * 0.35;
+		m *= t5.z;
 		if (z > 0.0)
-			c.rgb *= 1.0 - clamp(z * 0.18, 0.0, 0.45);
+			c.rgb *= t5.w;
 
-		m *= smoothstep(0.0, 0.3, life);
-		m /= 1.0 + blurLen * 0.3;
+		m *= t5.y;
+		m /= t3.y;
 		if (m <= 0.001)
 			continue;
 

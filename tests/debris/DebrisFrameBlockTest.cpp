@@ -72,7 +72,8 @@ using DebrisFrameBlockLayout = DebrisGlTest;
 TEST_F(DebrisFrameBlockLayout, EveryDebrisProgramReadsTheBlockAtTheRecordsOffsets) {
   std::vector<Program> programs = {{"debris_simulation.glsl", kyx::DebrisProgramDefines()},
                                    {"debris_atlas.glsl", kyx::DebrisProgramDefines()},
-                                   {"debris_reach.glsl", kyx::DebrisProgramDefines()}};
+                                   {"debris_reach.glsl", kyx::DebrisProgramDefines()},
+                                   {"debris_pieces.glsl", kyx::DebrisProgramDefines()}};
   for (int shape = 0; shape < kyx::kDebrisShapes; ++shape)
     programs.push_back({"debris_render.glsl", kyx::DebrisCompositeDefines(shape)});
   for (const Program& p : programs) {

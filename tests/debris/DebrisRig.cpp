@@ -187,6 +187,7 @@ Picture DebrisRig::ListReach(int width, int height, float lastDt) {
   block.viewSize[0] = static_cast<float>(width);
   block.viewSize[1] = static_cast<float>(height);
   UploadBlock(block);
+  kyx::TabulateDebrisPieces(debris_, Context(0, width, height));
   kyx::ListDebrisReach(debris_, Context(0, width, height));
   const Picture list = ReadTarget(debris_.reachList);
   debris_.reachList.Release();
@@ -205,6 +206,7 @@ Picture DebrisRig::Render(int width, int height, float lastDt) {
   UploadBlock(block);
   // The composite draws into the host's framebuffer: here, the picture.
   const kyx::FrameContext f = Context(out.framebuffer.get(), width, height);
+  kyx::TabulateDebrisPieces(debris_, f);
   kyx::BindHost(f);
   kyx::DrawDebrisComposite(debris_, material_.mShape, Fields(true), f);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

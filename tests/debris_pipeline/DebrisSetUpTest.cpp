@@ -80,6 +80,8 @@ TEST_F(PipelineTest, AProgramThatDoesNotCompileKeepsDebrisOffWithoutRetryingUnti
       {"simulation", &kyx::DebrisSetup::simulationFile},
       {"render", &kyx::DebrisSetup::renderFile},
       {"atlas", &kyx::DebrisSetup::atlasFile},
+      {"reach", &kyx::DebrisSetup::reachFile},
+      {"piece table", &kyx::DebrisSetup::piecesFile},
   };
   for (const BrokenProgram& c : cases) {
     SCOPED_TRACE(c.name);

@@ -136,6 +136,7 @@ std::vector<FrameworkProgram> FrameworkPrograms() {
       {"debris_simulation", debris.simulationFile, kyx::DebrisProgramDefines()},
       {"debris_atlas", debris.atlasFile, kyx::DebrisProgramDefines()},
       {"debris_reach", debris.reachFile, kyx::DebrisProgramDefines()},
+      {"debris_pieces", debris.piecesFile, kyx::DebrisProgramDefines()},
   };
   for (int shape = 0; shape < kyx::kDebrisShapes; ++shape)
     programs.push_back(
