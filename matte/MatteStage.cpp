@@ -1,6 +1,7 @@
 #include "matte/MatteStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/FrameworkProgram.h"
@@ -50,6 +51,13 @@ class ScopedPackState {
 
 constexpr int kCoarseBytes = CoarseMatte::kSize * CoarseMatte::kSize * 4;
 
+// True when each pixel of the host viewport is one texel of the picture.
+bool ViewportHasPictureSize(const FrameContext& f) {
+  const float visibleWidth = static_cast<float>(f.input.allocatedWidth) * f.input.maxUV[0];
+  const float visibleHeight = static_cast<float>(f.input.allocatedHeight) * f.input.maxUV[1];
+  return f.viewport[2] == std::lround(visibleWidth) && f.viewport[3] == std::lround(visibleHeight);
+}
+
 // Binds a texture on a unit for a pass and points the sampler at `location` to it.
 void BindUnitAt(GLint location, GLuint unit, GLuint texture) {
   glActiveTexture(GL_TEXTURE0 + unit);
@@ -66,6 +74,7 @@ bool MatteStage::CompileCutOut(CutOutProgram& p, const char* defines) {
   p.matte = p.shader.FindUniform("matte");
   p.maxUV = p.shader.FindUniform("maxUV");
   p.region = p.shader.FindUniform("matteRegion");
+  p.viewOrigin = p.shader.FindUniform("viewOrigin");
   return true;
 }
 
@@ -77,7 +86,8 @@ void MatteStage::Init() {
   if (!CompileFrameworkProgram(inputProgram_, setup_.inputProgramFile) ||
       !CompileFrameworkProgram(coarseProgram_, "matte_coarse.glsl") || !CompileCutOut(drawCutOut_, nullptr) ||
       !CompileCutOut(drawMatte_, "#define FX_MATTE_VIEW\n") ||
-      !CompileCutOut(sameSizeCutOut_, "#define FX_SAME_SIZE\n"))
+      !CompileCutOut(sameSizeCutOut_, "#define FX_SAME_SIZE\n") ||
+      !CompileCutOut(pictureSizeCutOut_, "#define FX_PICTURE_SIZE\n"))
     return TurnOff("a program failed to compile");
   inputTexture_ = inputProgram_.FindUniform("inputTexture");
   visibleSize_ = inputProgram_.FindUniform("visibleSize");
@@ -101,6 +111,7 @@ void MatteStage::Release() {
   drawCutOut_.shader.FreeGLResources();
   drawMatte_.shader.FreeGLResources();
   sameSizeCutOut_.shader.FreeGLResources();
+  pictureSizeCutOut_.shader.FreeGLResources();
   coarse_.Release();
   if (readback_[0] != 0) glDeleteBuffers(2, readback_);
   readback_[0] = readback_[1] = 0;
@@ -229,6 +240,7 @@ void MatteStage::DrawCutOut(CutOutProgram& p, const FrameContext& f) {
   BindUnitAt(p.matte, units::Pass(1), network_->OutputTexture());
   glUniform2f(p.maxUV, f.input.maxUV[0], f.input.maxUV[1]);
   glUniform4f(p.region, region_.x0, region_.y0, region_.x1, region_.y1);
+  glUniform2i(p.viewOrigin, f.viewport[0], f.viewport[1]);
   f.quad->Draw();
   UnbindUnits(2);
 }
@@ -236,7 +248,7 @@ void MatteStage::DrawCutOut(CutOutProgram& p, const FrameContext& f) {
 void MatteStage::Draw(const FrameContext& f, MatteView view) {
   if (!ran_) return;
   BeginPassDetail(kDetailMatteCutOut);
-  DrawCutOut(view == MatteView::Matte ? drawMatte_ : drawCutOut_, f);
+  DrawCutOut(view == MatteView::Matte ? drawMatte_ : ViewportHasPictureSize(f) ? pictureSizeCutOut_ : drawCutOut_, f);
   EndPassDetail();
 }
 

@@ -60,7 +60,7 @@ class MatteStage {
  private:
   struct CutOutProgram {
     ffglex::FFGLShader shader;
-    GLint inputTexture = -1, matte = -1, maxUV = -1, region = -1;
+    GLint inputTexture = -1, matte = -1, maxUV = -1, region = -1, viewOrigin = -1;
   };
 
   bool CompileCutOut(CutOutProgram& program, const char* defines);
@@ -81,6 +81,7 @@ class MatteStage {
   ffglex::FFGLShader coarseProgram_;
   GLint coarseMatte_ = -1;
   CutOutProgram drawCutOut_, drawMatte_, sameSizeCutOut_;
+  CutOutProgram pictureSizeCutOut_;  // drawn when the viewport has the picture's size
 
   ffglex::FFGLFBO coarse_;       // 32 × 32 RGBA8, the framing's observation
   GLuint readback_[2] = {0, 0};  // pixel-pack buffers, read a frame after they are filled

@@ -201,4 +201,55 @@ TEST_F(MatteReadingTest, FollowPersonSeesASmallPersonMoreSurelyThanTheWholePictu
   EXPECT_LT(far(follow), 0.02);
 }
 
+// Cut Out is the picture premultiplied by the matte the Matte view shows, with
+// the picture's texel under each pixel, wherever the host puts its viewport and
+// however large it allocated the input texture.
+TEST_F(MatteReadingTest, TheCutOutIsThePictureTimesItsMatteWhereverTheHostPutsIt) {
+  struct Case {
+    const char* name;
+    int hardwareWidth, hardwareHeight;  // 0: the picture's
+    int viewportX, viewportY;           // inside a framebuffer larger by twice this
+  };
+  const Case cases[] = {{"texture of the picture's size", 0, 0, 0, 0},
+                        {"texture allocated larger than the picture", 320 + 24, 180 + 10, 0, 0},
+                        {"viewport inside a larger framebuffer", 0, 0, 9, 5}};
+  const int w = 320, h = 180;
+  const kyxhost::Image picture = FigurePicture(w, h, 170, 80, 110);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto instance = kyxhost::PluginInstance::Create(
+        *library_, {std::uint32_t(c.viewportX), std::uint32_t(c.viewportY), std::uint32_t(w), std::uint32_t(h)},
+        &error);
+    ASSERT_NE(instance, nullptr) << error;
+    ASSERT_EQ(instance->SetParameter("Framing", 0.0f), ffgl::kSuccess);
+    kyxhost::InputTexture input(picture, c.hardwareWidth, c.hardwareHeight);
+    kyxhost::HostFramebuffer target(w + 2 * c.viewportX, h + 2 * c.viewportY);
+    ASSERT_EQ(instance->SetParameter("View", 1.0f), ffgl::kSuccess);
+    ASSERT_EQ(instance->Process(target, input), ffgl::kSuccess);
+    const kyxhost::Image matte = target.ReadImage();
+    ASSERT_EQ(instance->SetParameter("View", 0.0f), ffgl::kSuccess);
+    ASSERT_EQ(instance->Process(target, input), ffgl::kSuccess);
+    const kyxhost::Image cut = target.ReadImage();
+    int wrong = 0, person = 0, backdrop = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double m = matte.Pixel(x + c.viewportX, y + c.viewportY)[0] / 255.0;
+        person += m > 0.5;
+        backdrop += m < 0.1;
+        const std::uint8_t* in = picture.Pixel(x, y);
+        const std::uint8_t* got = cut.Pixel(x + c.viewportX, y + c.viewportY);
+        // The matte view is rounded to 8 bits: half a step of m, then the cut's own rounding.
+        for (int k = 0; k < 4; ++k)
+          if (std::fabs(got[k] - in[k] * m) > in[k] * 0.5 / 255.0 + 0.51) {
+            ++wrong;
+            break;
+          }
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(person, w * h / 100) << "the figure is found";
+    EXPECT_GT(backdrop, w * h / 4) << "the backdrop is cut away";
+  }
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ kyxhost::Image Opaque(int w, int h) {
 }
 
 // The person matte's programs: the network's passes, linked once per distinct
-// text, then the network input, the coarse matte and three cut-out variants.
+// text, then the network input, the coarse matte and four cut-out variants.
 unsigned long MatteProgramCount() {
   const kyx::net::NetworkPlan& plan = kyx::net::SegmentationNetwork();
   std::set<std::string> passTexts;
@@ -39,7 +39,7 @@ unsigned long MatteProgramCount() {
     passTexts.insert(kyx::FrameworkFragmentText(kyx::NetworkPassFile(pass.kind),
                                                 kyx::NetworkPassDefines(plan, pass).c_str()));
   }
-  return static_cast<unsigned long>(passTexts.size()) + 5u;
+  return static_cast<unsigned long>(passTexts.size()) + 6u;
 }
 
 TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {

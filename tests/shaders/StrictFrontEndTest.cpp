@@ -113,6 +113,8 @@ void AddMattePrograms(std::vector<FrameworkProgram>* programs) {
   programs->push_back({"matte_cut_out", "matte_cut_out.glsl", kyx::WithMatteSampling("")});
   programs->push_back({"matte_cut_out_view", "matte_cut_out.glsl", kyx::WithMatteSampling("#define FX_MATTE_VIEW\n")});
   programs->push_back({"matte_cut_out_same_size", "matte_cut_out.glsl", kyx::WithMatteSampling("#define FX_SAME_SIZE\n")});
+  programs->push_back(
+      {"matte_cut_out_picture_size", "matte_cut_out.glsl", kyx::WithMatteSampling("#define FX_PICTURE_SIZE\n")});
 }
 
 std::vector<FrameworkProgram> FrameworkPrograms() {
