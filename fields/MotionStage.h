@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "core/FrameContext.h"
 #include "core/FrameSizes.h"
@@ -25,10 +24,9 @@ class MotionStage {
   bool Ensure(Size2 field);
   bool TargetsExist() const { return field_.BothExist(); }
 
-  // Before the pass that writes Next(): the history on texture unit `unit`
-  // and the motion uniforms of `program` (bound).
+  // Before the pass that writes the pair's older member: the history on
+  // texture unit `unit` and the motion uniforms of `program` (bound).
   void SetUniforms(ffglex::FFGLShader& program, const FrameContext& frame, GLuint unit) const;
-  const ffglex::FFGLFBO& Next() const { return field_.target[field_.index ^ 1]; }
   // After that pass: returns the newest motion field.
   GLuint Advance() { return field_.Advance(warm_); }
 

@@ -25,8 +25,8 @@ struct TensorShape {
   int Layers() const { return Slices() < 4 ? Slices() : 4; }
   int Origin() const {
     constexpr int kBlock = 64;
-    const int columns = width * Groups();
     if (width < 2) return 0;  // row sums and gates: a few texels
+    const int columns = width * Groups();
     const int centre = kBlock * ((columns + 2 * kBlock - 1) / (2 * kBlock));
     return centre - columns / 2;
   }
