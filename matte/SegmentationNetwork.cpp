@@ -1,6 +1,7 @@
 #include "matte/SegmentationNetwork.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/FrameworkProgram.h"
 #include "core/PassHelpers.h"
@@ -78,10 +79,47 @@ int SliceWeightTexels(const net::NetworkPlan& plan, const net::PassPlan& pass) {
   return 0;
 }
 
-std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan& pass) {
+bool WeightsInText(const net::NetworkPlan& plan, const net::PassPlan& pass) {
+  const net::TensorShape& out = Shape(plan, pass.output);
+  return SliceWeightTexels(plan, pass) > 0 && out.width * out.height >= kWeightsInTextPixels;
+}
+
+int NetworkPassPrograms(const net::NetworkPlan& plan, const net::PassPlan& pass) {
+  return WeightsInText(plan, pass) ? Shape(plan, pass.output).Groups() : 1;
+}
+
+namespace {
+
+// The float bits of one group's weights as GLSL arrays, one for each of its
+// four output slices (`texels` texels each); the slices past the last of a
+// group of fewer than four are zeros.
+void AppendGroupWeights(const net::NetworkPlan& plan, const net::PassPlan& pass, int group, std::string& text) {
+  const int texels = SliceWeightTexels(plan, pass);
+  const int slices = Shape(plan, pass.output).Slices();
+  const std::size_t words = static_cast<std::size_t>(texels) * 4;
+  const std::string count = std::to_string(texels);
+  static constexpr char kHex[] = "0123456789abcdef";
+  text.reserve(text.size() + 4 * words * 12);
+  for (int k = 0; k < 4; ++k) {
+    const int slice = 4 * group + k;
+    const std::uint32_t* from = plan.weightBits + (static_cast<std::size_t>(pass.weights) + slice * texels) * 4;
+    text += "const uvec4 kSliceWeightBits" + std::to_string(k) + "[" + count + "] = uvec4[" + count + "](\n";
+    for (std::size_t w = 0; w < words; ++w) {
+      text += w % 4 == 0 ? "uvec4(0x" : "0x";
+      const std::uint32_t bits = slice < slices ? from[w] : 0u;
+      for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(bits >> shift) & 0xfu];
+      text += w % 4 == 3 ? (w + 1 == words ? "u));\n" : "u),\n") : "u,";
+    }
+  }
+}
+
+}  // namespace
+
+std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan& pass, int group) {
   std::string defines;
   if (SliceWeightTexels(plan, pass) > 0) {
-    // The group-by-group passes compile their sizes and loop counts in.
+    // The group-by-group passes compile their sizes and loop counts in, and
+    // the larger ones their group and its weights.
     defines += "#define FX_GROUP_WEIGHTS\n";
     defines += "#define FX_SLICE_TEXELS " + std::to_string(SliceWeightTexels(plan, pass)) + "\n";
     const net::TensorShape& in = Shape(plan, pass.a >= 0 ? pass.a : pass.up);
@@ -89,6 +127,11 @@ std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan
     defines += "#define FX_IN_CHANNELS " + std::to_string(in.channels) + "\n";
     defines += "#define FX_KERNEL " + std::to_string(pass.kernel) + "\n";
     defines += "#define FX_STRIDE " + std::to_string(pass.stride) + "\n";
+    if (WeightsInText(plan, pass)) {
+      defines += "#define FX_WEIGHTS_IN_TEXT\n";
+      defines += "#define FX_GROUP " + std::to_string(group) + "\n";
+      AppendGroupWeights(plan, pass, group, defines);
+    }
   }
   if (pass.a >= 0) defines += "#define FX_A\n";
   if (pass.gate >= 0) defines += "#define FX_GATE\n";
@@ -104,41 +147,27 @@ std::string NetworkPassDefines(const net::NetworkPlan& plan, const net::PassPlan
 
 bool SegmentationNetwork::Init(std::string& error) {
   Release();
-  programs_ = std::vector<PassProgram>(plan_.passCount);
+  firstProgram_.resize(plan_.passCount);
+  std::size_t programCount = 0;
+  for (std::size_t i = 0; i < plan_.passCount; ++i) {
+    firstProgram_[i] = programCount;
+    programCount += static_cast<std::size_t>(NetworkPassPrograms(plan_, plan_.passes[i]));
+  }
+  programs_ = std::vector<PassProgram>(programCount);
   for (std::size_t i = 0; i < plan_.passCount; ++i) {
     const net::PassPlan& pass = plan_.passes[i];
-    PassProgram& p = programs_[i];
-    const std::string defines = NetworkPassDefines(plan_, pass);
-    if (!CompileFrameworkProgram(p.shader, NetworkPassFile(pass.kind), defines.c_str())) {
-      error = std::string("the program of ") + NetworkPassFile(pass.kind) + " failed to compile";
-      Release();
-      return false;
+    for (int group = 0; group < NetworkPassPrograms(plan_, pass); ++group) {
+      PassProgram& p = programs_[firstProgram_[i] + static_cast<std::size_t>(group)];
+      const std::string defines = NetworkPassDefines(plan_, pass, group);
+      if (!CompileFrameworkProgram(p.shader, NetworkPassFile(pass.kind), defines.c_str())) {
+        error = std::string("the program of ") + NetworkPassFile(pass.kind) + " failed to compile";
+        Release();
+        return false;
+      }
+      FindUniforms(p);
+      const GLuint block = glGetUniformBlockIndex(p.shader.GetGLID(), "GroupWeights");
+      if (block != GL_INVALID_INDEX) glUniformBlockBinding(p.shader.GetGLID(), block, kSliceWeightsBinding);
     }
-    ffglex::FFGLShader& s = p.shader;
-    p.weights = s.FindUniform("weights");
-    p.inA = s.FindUniform("inA");
-    p.aWidth = s.FindUniform("aWidth");
-    p.inGate = s.FindUniform("inGate");
-    p.inUp = s.FindUniform("inUp");
-    p.upSize = s.FindUniform("upSize");
-    p.inResidual = s.FindUniform("inResidual");
-    p.outWidth = s.FindUniform("outWidth");
-    p.inSlices = s.FindUniform("inSlices");
-    p.outSlices = s.FindUniform("outSlices");
-    p.weightBase = s.FindUniform("weightBase");
-    p.inSize = s.FindUniform("inSize");
-    p.padding = s.FindUniform("padding");
-    p.inputWidth = s.FindUniform("inputWidth");
-    p.rows = s.FindUniform("rows");
-    p.poolScale = s.FindUniform("poolScale");
-    p.hiddenSlices = s.FindUniform("hiddenSlices");
-    p.weightBase2 = s.FindUniform("weightBase2");
-    p.group = s.FindUniform("group");
-    p.aOrigin = s.FindUniform("aOrigin");
-    p.upOrigin = s.FindUniform("upOrigin");
-    p.outOrigin = s.FindUniform("outOrigin");
-    const GLuint block = glGetUniformBlockIndex(s.GetGLID(), "GroupWeights");
-    if (block != GL_INVALID_INDEX) glUniformBlockBinding(s.GetGLID(), block, kSliceWeightsBinding);
   }
   if (!MakeGroupWeights(error)) {
     Release();
@@ -180,10 +209,8 @@ bool SegmentationNetwork::MakeGroupWeights(std::string& error) {
   for (std::size_t i = 0; i < plan_.passCount; ++i) {
     const net::PassPlan& pass = plan_.passes[i];
     const int texels = SliceWeightTexels(plan_, pass);
-    PassProgram& p = programs_[i];
-    p.groupWeights = texels > 0;
-    if (!p.groupWeights) continue;
-    p.firstBlock = static_cast<GLintptr>(bytes.size() * 4);
+    if (texels == 0 || WeightsInText(plan_, pass)) continue;
+    programs_[firstProgram_[i]].firstBlock = static_cast<GLintptr>(bytes.size() * 4);
     const int slices = Shape(plan_, pass.output).Slices();
     for (int group = 0; group < Shape(plan_, pass.output).Groups(); ++group) {
       const std::size_t at = bytes.size();
@@ -194,6 +221,7 @@ bool SegmentationNetwork::MakeGroupWeights(std::string& error) {
       std::copy(from, from + count, bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
   }
+  if (bytes.empty()) bytes.resize(static_cast<std::size_t>(blockStride_) / 4, 0u);  // every pass's weights are in its text
   GLint previous = 0;
   glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &previous);
   glGenBuffers(1, &groupWeights_);
@@ -207,9 +235,36 @@ bool SegmentationNetwork::MakeGroupWeights(std::string& error) {
   return true;
 }
 
+void SegmentationNetwork::FindUniforms(PassProgram& p) {
+  ffglex::FFGLShader& s = p.shader;
+  p.weights = s.FindUniform("weights");
+  p.inA = s.FindUniform("inA");
+  p.aWidth = s.FindUniform("aWidth");
+  p.inGate = s.FindUniform("inGate");
+  p.inUp = s.FindUniform("inUp");
+  p.upSize = s.FindUniform("upSize");
+  p.inResidual = s.FindUniform("inResidual");
+  p.outWidth = s.FindUniform("outWidth");
+  p.inSlices = s.FindUniform("inSlices");
+  p.outSlices = s.FindUniform("outSlices");
+  p.weightBase = s.FindUniform("weightBase");
+  p.inSize = s.FindUniform("inSize");
+  p.padding = s.FindUniform("padding");
+  p.inputWidth = s.FindUniform("inputWidth");
+  p.rows = s.FindUniform("rows");
+  p.poolScale = s.FindUniform("poolScale");
+  p.hiddenSlices = s.FindUniform("hiddenSlices");
+  p.weightBase2 = s.FindUniform("weightBase2");
+  p.aOrigin = s.FindUniform("aOrigin");
+  p.upOrigin = s.FindUniform("upOrigin");
+  p.outOrigin = s.FindUniform("outOrigin");
+  p.group = s.FindUniform("group");
+}
+
 void SegmentationNetwork::Release() {
   for (PassProgram& p : programs_) p.shader.FreeGLResources();
   programs_.clear();
+  firstProgram_.clear();
   for (TensorTarget& t : tensors_) t.Release();
   tensors_.clear();
   output_.Release();
@@ -241,7 +296,7 @@ bool SegmentationNetwork::EnsureTensors(std::string& error) {
 
 void SegmentationNetwork::Run(const FrameContext& f) {
   ScopedUniformBuffer uniformBuffer;
-  for (std::size_t i = 0; i < plan_.passCount; ++i) RunPass(plan_.passes[i], programs_[i], f);
+  for (std::size_t i = 0; i < plan_.passCount; ++i) RunPass(i, f);
   for (GLuint unit = kUnitsUsed; unit-- > 0;) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
@@ -249,26 +304,14 @@ void SegmentationNetwork::Run(const FrameContext& f) {
   }
 }
 
-void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, const FrameContext& f) {
-  const net::TensorShape& out = Shape(plan_, pass.output);
-  const bool toOutput = pass.output == plan_.output;
-  const GLuint fbo = toOutput ? output_.GetGLID() : tensors_[static_cast<std::size_t>(pass.output)].GetGLID();
-  ScopedPassTarget target(f, fbo, out.TextureWidth(), out.height);
-  ffglex::ScopedShaderBinding program(p.shader.GetGLID());
-
-  auto bind = [this](GLuint unit, GLint location, int tensor) {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, tensors_[static_cast<std::size_t>(tensor)].GetTextureId());
-    glUniform1i(location, static_cast<GLint>(unit));
-  };
-  if (!p.groupWeights) {
-    glActiveTexture(GL_TEXTURE0 + kUnitWeights);
-    glBindTexture(GL_TEXTURE_2D, weights_);
-    glUniform1i(p.weights, static_cast<GLint>(kUnitWeights));
-  }
+void SegmentationNetwork::SetPassUniforms(const net::PassPlan& pass, PassProgram& p) {
+  glUniform1i(p.weights, static_cast<GLint>(kUnitWeights));
+  glUniform1i(p.inA, static_cast<GLint>(kUnitA));
+  glUniform1i(p.inGate, static_cast<GLint>(kUnitGate));
+  glUniform1i(p.inUp, static_cast<GLint>(kUnitUp));
+  glUniform1i(p.inResidual, static_cast<GLint>(kUnitResidual));
   if (pass.a >= 0) {
     const net::TensorShape& a = Shape(plan_, pass.a);
-    bind(kUnitA, p.inA, pass.a);
     glUniform1i(p.aWidth, a.width);
     glUniform1i(p.aOrigin, a.Origin());
     glUniform2i(p.inSize, a.width, a.height);
@@ -276,10 +319,8 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
     glUniform1i(p.inputWidth, a.width);
     glUniform1i(p.rows, a.height);
   }
-  if (pass.gate >= 0) bind(kUnitGate, p.inGate, pass.gate);
   if (pass.up >= 0) {
     const net::TensorShape& up = Shape(plan_, pass.up);
-    bind(kUnitUp, p.inUp, pass.up);
     glUniform2i(p.upSize, up.width, up.height);
     glUniform1i(p.upOrigin, up.Origin());
     if (pass.a < 0) {
@@ -287,7 +328,7 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
       glUniform1i(p.inputWidth, up.width * 2);
     }
   }
-  if (pass.residual >= 0) bind(kUnitResidual, p.inResidual, pass.residual);
+  const net::TensorShape& out = Shape(plan_, pass.output);
   glUniform1i(p.outWidth, out.width);
   glUniform1i(p.outOrigin, out.Origin());
   glUniform1i(p.outSlices, out.Slices());
@@ -296,15 +337,46 @@ void SegmentationNetwork::RunPass(const net::PassPlan& pass, PassProgram& p, con
   glUniform1f(p.poolScale, pass.poolScale);
   glUniform1i(p.hiddenSlices, (pass.hidden + 3) / 4);
   glUniform1i(p.weightBase2, pass.weights2);
-  if (!p.groupWeights) {
+}
+
+void SegmentationNetwork::RunPass(std::size_t index, const FrameContext& f) {
+  const net::PassPlan& pass = plan_.passes[index];
+  const net::TensorShape& out = Shape(plan_, pass.output);
+  const bool toOutput = pass.output == plan_.output;
+  const GLuint fbo = toOutput ? output_.GetGLID() : tensors_[static_cast<std::size_t>(pass.output)].GetGLID();
+  ScopedPassTarget target(f, fbo, out.TextureWidth(), out.height);
+
+  auto bind = [this](GLuint unit, int tensor) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, tensors_[static_cast<std::size_t>(tensor)].GetTextureId());
+  };
+  if (pass.a >= 0) bind(kUnitA, pass.a);
+  if (pass.gate >= 0) bind(kUnitGate, pass.gate);
+  if (pass.up >= 0) bind(kUnitUp, pass.up);
+  if (pass.residual >= 0) bind(kUnitResidual, pass.residual);
+  if (SliceWeightTexels(plan_, pass) == 0) {
+    glActiveTexture(GL_TEXTURE0 + kUnitWeights);
+    glBindTexture(GL_TEXTURE_2D, weights_);
+    PassProgram& p = programs_[firstProgram_[index]];
+    ffglex::ScopedShaderBinding program(p.shader.GetGLID());
+    SetPassUniforms(pass, p);
     f.quad->Draw();
     return;
   }
+  // One draw per group of four output slices over its columns, with the
+  // group's own program where the weights are in the text, else with its
+  // block of the weights buffer.
+  const bool inText = WeightsInText(plan_, pass);
   for (int group = 0; group < out.Groups(); ++group) {
+    PassProgram& p = programs_[firstProgram_[index] + static_cast<std::size_t>(inText ? group : 0)];
+    ffglex::ScopedShaderBinding program(p.shader.GetGLID());
+    if (group == 0 || inText) SetPassUniforms(pass, p);
     if (!toOutput) glViewport(out.Origin() + group * out.width, 0, out.width, out.height);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, groupWeights_, p.firstBlock + group * blockStride_,
-                      kBlockBytes);
-    glUniform1i(p.group, group);
+    if (!inText) {
+      glBindBufferRange(GL_UNIFORM_BUFFER, kSliceWeightsBinding, groupWeights_, p.firstBlock + group * blockStride_,
+                        kBlockBytes);
+      glUniform1i(p.group, group);
+    }
     f.quad->Draw();
   }
 }

@@ -4,11 +4,16 @@
 // s % 4, so a pass writes four slices of a pixel at once, one per layer. Row 0
 // is the top of the picture.
 //
-// With FX_GROUP_WEIGHTS a draw writes the four slices of group `group` and
-// their weights come in a uniform block, FX_SLICE_TEXELS texels a slice, each
-// slice's bias first: every fragment of the draw reads the same weights, which
-// a GPU serves from its constant cache. Else the weights are RGBA texels of a
-// 1024-wide texture.
+// With FX_GROUP_WEIGHTS a draw writes the four slices of group `group`;
+// their weights are FX_SLICE_TEXELS texels a slice, each slice's bias first.
+// They come in a uniform block (every fragment of the draw reads the same
+// weights, which a GPU serves from its constant cache), or, with
+// FX_WEIGHTS_IN_TEXT, in the program's own text: the float bits
+// kGroupWeightBits of group FX_GROUP, one program per group. The pass then
+// writes its loops out so that each weight's index is a constant, and the
+// weights fold into the arithmetic instead of costing a load per weight and
+// fragment; that is done where a pass has many fragments for its weights.
+// Else the weights are RGBA texels of a 1024-wide texture.
 // A pass writes four slices of a pixel, one to each layer of its target; the
 // last layer writes one plain picture (FX_ONE_OUTPUT).
 #ifndef FX_ONE_OUTPUT
@@ -18,7 +23,17 @@ layout( location = 2 ) out vec4 slice2;
 layout( location = 3 ) out vec4 slice3;
 #endif
 
-#ifdef FX_GROUP_WEIGHTS
+#if defined( FX_GROUP_WEIGHTS ) && defined( FX_WEIGHTS_IN_TEXT )
+const int group = FX_GROUP;
+
+// Texel `index` of slice 0 … 3 of the group. The text holds one array a slice:
+// a compiler folding an element out of a constant array may copy the whole
+// array each time, so smaller arrays compile faster.
+vec4 fxWeight0( int index ) { return uintBitsToFloat( kSliceWeightBits0[index] ); }
+vec4 fxWeight1( int index ) { return uintBitsToFloat( kSliceWeightBits1[index] ); }
+vec4 fxWeight2( int index ) { return uintBitsToFloat( kSliceWeightBits2[index] ); }
+vec4 fxWeight3( int index ) { return uintBitsToFloat( kSliceWeightBits3[index] ); }
+#elif defined( FX_GROUP_WEIGHTS )
 const int kMostGroupTexels = 4 * 129;  // four slices of a bias and 4 texels for each of 32 input slices
 layout( std140 ) uniform GroupWeights
 {
@@ -26,11 +41,11 @@ layout( std140 ) uniform GroupWeights
 };
 uniform int group;
 
-// Texel `index` of slice `k` (0 … 3) of the group.
-vec4 fxWeight( int k, int index )
-{
-	return groupWeights[k * FX_SLICE_TEXELS + index];
-}
+// Texel `index` of slice 0 … 3 of the group.
+vec4 fxWeight0( int index ) { return groupWeights[index]; }
+vec4 fxWeight1( int index ) { return groupWeights[FX_SLICE_TEXELS + index]; }
+vec4 fxWeight2( int index ) { return groupWeights[2 * FX_SLICE_TEXELS + index]; }
+vec4 fxWeight3( int index ) { return groupWeights[3 * FX_SLICE_TEXELS + index]; }
 #else
 uniform sampler2D weights;
 
@@ -54,20 +69,23 @@ int fxChannelsOf( int slice )
 	return min( 4, FX_IN_CHANNELS - 4 * slice );
 }
 
-// Adds the four weight texels of slice k of the group against one input slice,
-// applied to x, to sum: texel j is the column of input channel j, so this is a
-// chain of multiply-adds. Only the first `channels` channels of x exist (a
-// constant where it is called, so the rest fold away).
-void fxAddColumns( inout vec4 sum, int k, int first, vec4 x, int channels )
+// Adds the four weight texels w0 … w3 of an output slice against one input
+// slice, applied to x, to sum: texel j is the column of input channel j, so
+// this is a chain of multiply-adds. Only the first `channels` channels of x
+// exist (a constant where it is called, so the rest fold away).
+void fxAddColumns( inout vec4 sum, vec4 w0, vec4 w1, vec4 w2, vec4 w3, vec4 x, int channels )
 {
-	sum += fxWeight( k, first ) * x.x;
+	sum += w0 * x.x;
 	if( channels > 1 )
-		sum += fxWeight( k, first + 1 ) * x.y;
+		sum += w1 * x.y;
 	if( channels > 2 )
-		sum += fxWeight( k, first + 2 ) * x.z;
+		sum += w2 * x.z;
 	if( channels > 3 )
-		sum += fxWeight( k, first + 3 ) * x.w;
+		sum += w3 * x.w;
 }
+
+// The four columns of output slice `fxWeightK`'s weights from texel `first`.
+#define FX_ADD_COLUMNS( fxWeightK, sum, first, x, channels ) fxAddColumns( sum, fxWeightK( first ), fxWeightK( first + 1 ), fxWeightK( first + 2 ), fxWeightK( first + 3 ), x, channels )
 #else
 vec4 fxMatrixTimes( int first, vec4 x )
 {

@@ -36,8 +36,9 @@ unsigned long MatteProgramCount() {
   std::set<std::string> passTexts;
   for (std::size_t i = 0; i < plan.passCount; ++i) {
     const kyx::net::PassPlan& pass = plan.passes[i];
-    passTexts.insert(kyx::FrameworkFragmentText(kyx::NetworkPassFile(pass.kind),
-                                                kyx::NetworkPassDefines(plan, pass).c_str()));
+    for (int group = 0; group < kyx::NetworkPassPrograms(plan, pass); ++group)
+      passTexts.insert(kyx::FrameworkFragmentText(kyx::NetworkPassFile(pass.kind),
+                                                  kyx::NetworkPassDefines(plan, pass, group).c_str()));
   }
   return static_cast<unsigned long>(passTexts.size()) + 6u;
 }
@@ -56,7 +57,10 @@ TEST_F(InstanceTest, InitCompilesTheFrameworkProgramsOnceForEveryInstance) {
   const kyx::FrameStages& fx = first.Stages();
   EXPECT_TRUE(fx.matte.Available());
   ASSERT_NE(fx.matte.Network(), nullptr);
-  EXPECT_EQ(fx.matte.Network()->ProgramCount(), kyx::net::SegmentationNetwork().passCount);
+  std::size_t programs = 0;
+  const kyx::net::NetworkPlan& plan = kyx::net::SegmentationNetwork();
+  for (std::size_t i = 0; i < plan.passCount; ++i) programs += kyx::NetworkPassPrograms(plan, plan.passes[i]);
+  EXPECT_EQ(fx.matte.Network()->ProgramCount(), programs);
   EXPECT_FALSE(fx.memory.State().program.IsReady());
   EXPECT_FALSE(fx.memory.Pre().program.IsReady());
   EXPECT_FALSE(fx.memory.History().copyProgram.IsReady());

@@ -94,7 +94,7 @@ struct FrameworkProgram {
 };
 
 // The person matte's programs: one per distinct text of the network's passes
-// (named after the first pass that compiles it), the network input, the
+// and groups (named after the first pass and group that compile it), the network input, the
 // coarse matte and the three cut-out variants.
 void AddMattePrograms(std::vector<FrameworkProgram>* programs) {
   const kyx::net::NetworkPlan& plan = kyx::net::SegmentationNetwork();
@@ -102,11 +102,13 @@ void AddMattePrograms(std::vector<FrameworkProgram>* programs) {
   for (std::size_t i = 0; i < plan.passCount; ++i) {
     const kyx::net::PassPlan& pass = plan.passes[i];
     const char* file = kyx::NetworkPassFile(pass.kind);
-    std::string defines = kyx::NetworkPassDefines(plan, pass);
-    if (!passTexts.insert(kyx::FrameworkFragmentText(file, defines.c_str())).second) continue;
-    std::string stem(file);
-    stem = stem.substr(0, stem.rfind(".glsl"));
-    programs->push_back({stem + "_pass" + std::to_string(i), file, std::move(defines)});
+    for (int group = 0; group < kyx::NetworkPassPrograms(plan, pass); ++group) {
+      std::string defines = kyx::NetworkPassDefines(plan, pass, group);
+      if (!passTexts.insert(kyx::FrameworkFragmentText(file, defines.c_str())).second) continue;
+      std::string stem(file);
+      stem = stem.substr(0, stem.rfind(".glsl"));
+      programs->push_back({stem + "_pass" + std::to_string(i) + "_group" + std::to_string(group), file, std::move(defines)});
+    }
   }
   programs->push_back({"matte_network_input", kyx::MatteSetup{}.inputProgramFile, ""});
   programs->push_back({"matte_coarse", "matte_coarse.glsl", ""});
