@@ -9,7 +9,7 @@
 // They come in a uniform block (every fragment of the draw reads the same
 // weights, which a GPU serves from its constant cache), or, with
 // FX_WEIGHTS_IN_TEXT, in the program's own text: the float bits
-// kGroupWeightBits of group FX_GROUP, one program per group. The pass then
+// kSliceWeightBits0 … 3 of group FX_GROUP, one program per group. The pass then
 // writes its loops out so that each weight's index is a constant, and the
 // weights fold into the arithmetic instead of costing a load per weight and
 // fragment; that is done where a pass has many fragments for its weights.
@@ -26,9 +26,7 @@ layout( location = 3 ) out vec4 slice3;
 #if defined( FX_GROUP_WEIGHTS ) && defined( FX_WEIGHTS_IN_TEXT )
 const int group = FX_GROUP;
 
-// Texel `index` of slice 0 … 3 of the group. The text holds one array a slice:
-// a compiler folding an element out of a constant array may copy the whole
-// array each time, so smaller arrays compile faster.
+// Texel `index` of slice 0 … 3 of the group.
 vec4 fxWeight0( int index ) { return uintBitsToFloat( kSliceWeightBits0[index] ); }
 vec4 fxWeight1( int index ) { return uintBitsToFloat( kSliceWeightBits1[index] ); }
 vec4 fxWeight2( int index ) { return uintBitsToFloat( kSliceWeightBits2[index] ); }
