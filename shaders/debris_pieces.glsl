@@ -10,7 +10,9 @@
 //   4 cos and sin of the turn, cos and sin of the flip
 //   5 brightness, life fade, depth-of-field fade, haze
 //   6 the atlas at the centre of the piece's tile
-//   7 nearness to the floor, age, blur squash, phase
+//   7 nearness to the floor, age, blur squash, phase; for a droplet (shape 3)
+//     its body colour (the atlas at the tile's centre, not premultiplied) and
+//     its stretch along the travel, 1 + speed stretch + blur length
 //   8 the floor shadow: the centre's x, the Gaussian's denominator, the
 //     factor that multiplies it (below 0: no shadow); the reach list's radius
 // Every value is the composite's own expression of the same inputs, so the
@@ -99,8 +101,9 @@ void main()
 
 	// Listed where the reach circle or, for a droplet, its shape touches a tile.
 	float reach = abs(ext);
+	float along = 1.0 + mStretch * spd * 8.0 + blurLen;
 	if (mShape == DROPLET)
-		reach = min(reach, dropletReach(sz, endB, 1.0 + mStretch * spd * 8.0 + blurLen, persp));
+		reach = min(reach, dropletReach(sz, endB, along, persp));
 
 	// The floor shadow is exp(-d / shadowDen) * shadowK, the same product the
 	// composite's shadow formula takes in its own order: alive is 0 or 1 and 0.5
@@ -126,6 +129,11 @@ void main()
 		         1.0 - clamp(z * 0.18, 0.0, 0.45));
 	else if (row == 6)
 		o = atlasAt(tile + 0.5);
+	else if (row == 7 && mShape == DROPLET)
+	{
+		vec4 tint = atlasAt(tile + 0.5);
+		o = vec4(tint.a > 0.001 ? tint.rgb / tint.a : vec3(0.6), along);
+	}
 	else if (row == 7)
 		o = vec4(exp(-max(y - 0.03, 0.0) * 10.0), age, 1.0 - 1.0 / (1.0 + blurLen), ph);
 	else

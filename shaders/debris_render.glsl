@@ -97,6 +97,8 @@ void main()
 		}
 	}
 
+	// Read once here: a block member read inside the loop is read again each time round.
+	bool quantise = mQuant > 0.5;
 	// The listed pieces in index order, each over the ones before it.
 	uvec4 pieces = uvec4(reach);
 	while (pieces != uvec4(0u))
@@ -122,7 +124,8 @@ void main()
 		vec4 t4 = texelFetch(pieceTex, ivec2(index, 4), 0);
 		vec4 t5 = texelFetch(pieceTex, ivec2(index, 5), 0);
 		vec4 t7 = texelFetch(pieceTex, ivec2(index, 7), 0);
-		// The atlas at the centre of the piece's tile, for the shapes of one colour.
+		// The atlas at the centre of the piece's tile, for the shapes of one
+		// colour; a droplet finds its own colour in row 7 instead.
 		vec4 tint = texelFetch(pieceTex, ivec2(index, 6), 0);
 		// The travel direction (no number when the piece stands still) and speed.
 		vec2 travel = t2.xy;
@@ -142,7 +145,7 @@ void main()
 			dp -= e * dot(dp, e) * t7.z;
 		}
 
-		if (mQuant > 0.5)
+		if (quantise)
 		{
 			float q = max(sz, 0.004);
 			dp = P - (floor(cp / q) + 0.5) * q;
@@ -205,9 +208,10 @@ void main()
 			// Clear droplet: body colour inside, a rim reflecting the room, a sharp highlight.
 			vec2 e = spd > 1e-4 ? travel : vec2(0.0, -1.0);
 			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+			// Row 7 of a droplet: its body colour and its stretch along the travel.
+			q.x /= t7.w;
 			m = 1.0 - smoothstep(0.85, 1.0, length(q));
-			vec3 body = unpm(tint, vec3(0.6));
+			vec3 body = t7.rgb;
 			vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
 			float rim = 1.0 - nd.z;
 			float fr = rim * rim * rim;
