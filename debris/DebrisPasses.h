@@ -31,7 +31,8 @@ void CaptureDebrisAtlas(DebrisState& debris, const DebrisFields& fields, const F
 // the reach list and the composite read it.
 void TabulateDebrisPieces(DebrisState& debris, const FrameContext& f);
 // Lists per tile of the host viewport the pieces that can reach it, from the
-// piece table, into debris.reachList.
+// piece table, into debris.reachList, and those whose floor shadow can fall in
+// it into debris.shadowList.
 void ListDebrisReach(DebrisState& debris, const FrameContext& f);
 // Draws the pieces of drawing style `shape`, their glow and shadow and the
 // effect's output into the host's framebuffer at its viewport (as every pass

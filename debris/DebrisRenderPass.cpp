@@ -41,7 +41,7 @@ void TabulateDebrisPieces(DebrisState& debris, const FrameContext& f) {
 void ListDebrisReach(DebrisState& debris, const FrameContext& f) {
   ffglex::FFGLShader& program = debris.reachProgram;
 
-  ScopedPassTarget target(f, debris.reachList);
+  ScopedPassTarget target(f, debris.reachLists.GetGLID(), debris.reachLists.GetWidth(), debris.reachLists.GetHeight());
   ffglex::ScopedShaderBinding binding(program.GetGLID());
   BindUnit(program, "pieceTex", units::Pass(0), debris.pieceTable.GetTextureId());
   f.quad->Draw();
@@ -56,11 +56,12 @@ void DrawDebrisComposite(DebrisState& debris, int shape, const DebrisFields& fie
   BindUnit(program, "fxTex", units::Pass(0), fields.effect);
   BindUnit(program, "atlasTex", units::Pass(1), debris.debrisAtlas[current].GetTextureId());
   BindUnit(program, "pieceTex", units::Pass(2), debris.pieceTable.GetTextureId());
-  const bool listed = debris.reachList.Exists();
+  const bool listed = debris.ReachListsExist();
   BindUnit(program, "reachTex", units::Pass(3), listed ? debris.reachList.GetTextureId() : 0);
+  BindUnit(program, "shadowTex", units::Pass(4), listed ? debris.shadowList.GetTextureId() : 0);
   // No clear and no blending: the composite is the finished frame.
   f.quad->Draw();
-  UnbindUnits(4);
+  UnbindUnits(5);
 }
 
 }  // namespace kyx

@@ -53,12 +53,28 @@ bool MakeDebrisTargets(DebrisState& debris, int atlasWidth) {
   return true;
 }
 
+bool MakeReachLists(DebrisState& debris, int tilesWide, int tilesHigh) {
+  ReleaseReachLists(debris);
+  if (debris.reachList.Initialise(tilesWide, tilesHigh, GL_RGBA32F) &&
+      debris.shadowList.Initialise(tilesWide, tilesHigh, GL_RGBA32F) &&
+      debris.reachLists.Attach(debris.reachList, debris.shadowList))
+    return true;
+  ReleaseReachLists(debris);
+  return false;
+}
+
+void ReleaseReachLists(DebrisState& debris) {
+  debris.reachLists.Release();
+  debris.reachList.Release();
+  debris.shadowList.Release();
+}
+
 void ReleaseDebrisTargets(DebrisState& debris) {
   for (auto& copy : debris.debrisState)
     for (auto& plane : copy) plane.Release();
   debris.debrisAtlas[0].Release();
   debris.debrisAtlas[1].Release();
-  debris.reachList.Release();
+  ReleaseReachLists(debris);
   debris.pieceTable.Release();
   debris.frameBlock.Release();
 }

@@ -31,4 +31,9 @@ void FreeDebrisPrograms(DebrisState& debris);
 bool MakeDebrisTargets(DebrisState& debris, int atlasWidth);
 void ReleaseDebrisTargets(DebrisState& debris);
 
+// Makes the two reach lists, `tilesWide` × `tilesHigh`, and the framebuffer
+// that draws both; on failure releases them again and returns false.
+bool MakeReachLists(DebrisState& debris, int tilesWide, int tilesHigh);
+void ReleaseReachLists(DebrisState& debris);
+
 }  // namespace kyx

@@ -36,9 +36,10 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   // Without a reach list the composite visits every piece: same picture, slower.
   const int tilesWide = (f.viewport[2] + kDebrisReachTile - 1) / kDebrisReachTile;
   const int tilesHigh = (f.viewport[3] + kDebrisReachTile - 1) / kDebrisReachTile;
-  ffglex::FFGLFBO& reach = debris.reachList;
-  if (reach.Exists() && (reach.GetWidth() != tilesWide || reach.GetHeight() != tilesHigh)) reach.Release();
-  if (!reach.Exists() && setup_.useReachList) reach.Initialise(tilesWide, tilesHigh, GL_RGBA32F);
+  if (debris.reachList.Exists() &&
+      (debris.reachList.GetWidth() != tilesWide || debris.reachList.GetHeight() != tilesHigh))
+    ReleaseReachLists(debris);
+  if (!debris.ReachListsExist() && setup_.useReachList) MakeReachLists(debris, tilesWide, tilesHigh);
 
   DebrisFrameBlock block{};
   block.material = material;
@@ -56,7 +57,7 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   block.mCollide = f.params.collide * material.collideScale;
   block.mFloor = f.params.ground;
   block.useMotion = fields.motion != 0 ? 1.0f : 0.0f;
-  block.useReach = reach.Exists() ? 1.0f : 0.0f;
+  block.useReach = debris.ReachListsExist() ? 1.0f : 0.0f;
   block.viewSize[0] = static_cast<float>(f.viewport[2]);
   block.viewSize[1] = static_cast<float>(f.viewport[3]);
   debris.frameBlock.Upload(&block, sizeof block);
@@ -78,7 +79,7 @@ void DebrisStage::RenderDebris(const FrameContext& f, const FieldTextures& field
   // The piece table is timed with the reach list, the first pass that reads it.
   BeginPassDetail(kDetailReachList);
   TabulateDebrisPieces(debris, f);
-  if (reach.Exists()) ListDebrisReach(debris, f);
+  if (debris.ReachListsExist()) ListDebrisReach(debris, f);
 
   BeginPassDetail(kDetailComposite);
   DrawDebrisComposite(debris, material.mShape, inputs, f);

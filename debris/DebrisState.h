@@ -5,6 +5,7 @@
 
 #include "ffgl/ffglex/FFGLFBO.h"
 #include "ffgl/ffglex/FFGLShader.h"
+#include "core/DualTarget.h"
 #include "core/FrameSizes.h"
 #include "core/RenderTargetPool.h"
 #include "core/UniformBuffer.h"
@@ -25,10 +26,12 @@ struct DebrisState {
   ffglex::FFGLShader renderPrograms[kDebrisShapes];
   ffglex::FFGLShader atlasProgram;
   // Lists, per 16 × 16 pixel tile of the composite, the pieces that can reach
-  // it or whose floor shadow is not 0 in it, so the composite's loop skips the
-  // rest without touching their state.
+  // it and, apart, those whose floor shadow is not 0 in it, so the composite's
+  // loops skip the rest without touching their state.
   ffglex::FFGLShader reachProgram;
-  ffglex::FFGLFBO reachList;  // RGBA32F, one texel per tile of the host viewport
+  ffglex::FFGLFBO reachList;   // RGBA32F, one texel per tile of the host viewport
+  ffglex::FFGLFBO shadowList;  // the same for the floor shadow
+  DualTarget reachLists;       // draws both lists at once
   // What the composite and the reach list need of each piece that does not
   // depend on the pixel, worked out once a frame from the current copies.
   ffglex::FFGLShader piecesProgram;
@@ -43,6 +46,7 @@ struct DebrisState {
   std::uint32_t debrisFrame = 0;
   bool failed = false;
 
+  bool ReachListsExist() const { return reachList.Exists() && shadowList.Exists() && reachLists.Exists(); }
   bool ProgramsReady() const {
     for (const auto& program : renderPrograms)
       if (!program.IsReady()) return false;

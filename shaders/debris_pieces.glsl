@@ -4,14 +4,17 @@
 // once per pixel and piece. Drawn into a 96 x 9 target: column i is piece i,
 // each row one vec4:
 //   0 projected centre, reach circle radius squared, projected size sz0
-//   1 life, height, depth
+//   1 life, height, depth, reach circle radius
 //   2 travel direction (no number when still), speed, size sz
 //   3 blur length, 1 + 0.3 blur length, end-of-life share endB, flutter shift
 //   4 cos and sin of the turn, cos and sin of the flip
 //   5 brightness, life fade, depth-of-field fade, haze
 //   6 the atlas at the centre of the piece's tile
-//   7 nearness to the floor, age, blur squash, phase
-//   8 the reach list's radius, the reach circle's radius
+//   7 nearness to the floor, age, blur squash, phase; for a droplet (shape 3)
+//     its body colour (the atlas at the tile's centre, not premultiplied) and
+//     its stretch along the travel, 1 + speed stretch + blur length
+//   8 the floor shadow: the centre's x, the Gaussian's denominator, the
+//     factor that multiplies it (below 0: no shadow); the reach list's radius
 // Every value is the composite's own expression of the same inputs, so the
 // picture stays the same. The composite keeps working out what NIR could
 // fold with its other terms (the normal, the floor shadow, the shapes' own
@@ -98,14 +101,23 @@ void main()
 
 	// Listed where the reach circle or, for a droplet, its shape touches a tile.
 	float reach = abs(ext);
+	float along = 1.0 + mStretch * spd * 8.0 + blurLen;
 	if (mShape == DROPLET)
-		reach = min(reach, dropletReach(sz, endB, 1.0 + mStretch * spd * 8.0 + blurLen, persp));
+		reach = min(reach, dropletReach(sz, endB, along, persp));
+
+	// The floor shadow is exp(-d / shadowDen) * shadowK, the same product the
+	// composite's shadow formula takes in its own order: alive is 0 or 1 and 0.5
+	// only halves (tiny results are flushed to 0 either way).
+	float hgt = y - 0.03;
+	float alive = life >= 0.001 ? 1.0 : 0.0;
+	float shadowK = !(life <= 0.0) && hgt < 0.2 ? exp(-max(hgt, 0.0) * 12.0) * alive * 0.5 : -1.0;
+	float shadowDen = max(sz0 * sz0 * 2.0, 1e-6);
 
 	vec4 o;
 	if (row == 0)
 		o = vec4(cp, ext * ext, sz0);
 	else if (row == 1)
-		o = vec4(life, y, z, 0.0);
+		o = vec4(life, y, z, ext);
 	else if (row == 2)
 		o = vec4(vP / spd, spd, sz);
 	else if (row == 3)
@@ -117,9 +129,14 @@ void main()
 		         1.0 - clamp(z * 0.18, 0.0, 0.45));
 	else if (row == 6)
 		o = atlasAt(tile + 0.5);
+	else if (row == 7 && mShape == DROPLET)
+	{
+		vec4 tint = atlasAt(tile + 0.5);
+		o = vec4(tint.a > 0.001 ? tint.rgb / tint.a : vec3(0.6), along);
+	}
 	else if (row == 7)
 		o = vec4(exp(-max(y - 0.03, 0.0) * 10.0), age, 1.0 - 1.0 / (1.0 + blurLen), ph);
 	else
-		o = vec4(reach, ext, 0.0, 0.0);
+		o = vec4(cp.x, shadowDen, shadowK, reach);
 	fragColor = o;
 }

@@ -1,15 +1,17 @@
 #version 410 core
 // Which pieces can reach each 16 × 16 pixel tile of the composite: one bit per
 // piece, 24 pieces to a channel (whole numbers below 2^24 are exact in a
-// float). A piece is listed when its reach circle touches the tile (for a
-// droplet: when its shape does, see debris_pieces.glsl), and, for
-// tiles in the bottom strip, when its floor shadow is not exactly 0 somewhere
-// in the tile. The composite then visits only the listed pieces, in index
-// order, and still runs its own per-pixel reach test, so the picture is the
+// float), in two lists. Output 0 lists a piece when its reach circle touches
+// the tile (for a droplet: when its shape does, see debris_pieces.glsl);
+// output 1, for tiles in the bottom strip, when its floor shadow is not
+// exactly 0 somewhere in the tile. The composite then shades only the pieces
+// of the first list and gathers the floor shadow only over the second, in
+// index order, and still runs its own per-pixel tests, so the picture is the
 // same as visiting all of them, to the bit.
 uniform sampler2D pieceTex;  // the piece table (debris_pieces.glsl)
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 reachOut;
+layout(location = 1) out vec4 shadowOut;
 
 const float TILE = 16.0;
 // Covers the rounding between this pass's tile bounds and the composite's
@@ -40,6 +42,7 @@ void main()
 	float floorDy = max(abs(FLOOR_LINE - clamp(FLOOR_LINE, lo.y, min(hi.y, SHADOW_ROWS))) - MARGIN, 0.0);
 
 	uvec4 words = uvec4(0u);
+	uvec4 shadowWords = uvec4(0u);
 	for (int index = 0; index < 96; ++index)
 	{
 		vec4 t1 = texelFetch(pieceTex, ivec2(index, 1), 0);
@@ -51,19 +54,23 @@ void main()
 		vec2 cp = t0.xy;
 		float sz0 = t0.w;
 		float hgt = t1.y - FLOOR_LINE;
-		float ext = t9.y;
+		float ext = t1.w;
 
 		vec2 nearest = clamp(cp, lo, hi);
 		// The reach circle's radius, for a droplet no more than its shape's.
-		float reach = t9.x + MARGIN;
+		float reach = t9.w + MARGIN;
 		bool touches = dot(cp - nearest, cp - nearest) <= reach * reach;
 		float floorDx = max(abs(cp.x - clamp(cp.x, lo.x, hi.x)) - MARGIN, 0.0);
 		float fall = (floorDx * floorDx + 25.0 * floorDy * floorDy) / max(sz0 * sz0 * 2.0, 1e-6) + max(hgt, 0.0) * 12.0;
 		bool shadows = shadowRows && hgt < 0.2 && life >= 0.001 && fall < SHADOW_GONE;
 		// NaN anywhere in a piece's state: list it, the composite decides.
 		bool undecided = !(dot(cp - nearest, cp - nearest) >= 0.0) || !(ext >= 0.0 || ext < 0.0);
-		if (touches || shadows || undecided)
-			words[index / 24] |= 1u << uint(index % 24);
+		uint bit = 1u << uint(index % 24);
+		if (touches || undecided)
+			words[index / 24] |= bit;
+		if (shadows || undecided)
+			shadowWords[index / 24] |= bit;
 	}
-	fragColor = vec4(words);
+	reachOut = vec4(words);
+	shadowOut = vec4(shadowWords);
 }

@@ -1,7 +1,8 @@
 #version 410 core
-// Debris composite: every pixel visits the pieces its tile's reach list names
-// (all 96 without a list; a cheap reach test skips the far ones), builds a layer in front of the performer and one
-// behind, adds the glow of emissive pieces and the floor contact shadow, and
+// Debris composite: every pixel gathers the floor contact shadow over the
+// pieces its tile's shadow list names, then visits the pieces its reach list
+// names (all 96 without lists; a cheap reach test skips the far ones), builds a
+// layer in front of the performer and one behind, adds the glow of emissive pieces and the shadow, and
 // writes the finished premultiplied frame. Compiled once per piece shape
 // (FX_DEBRIS_SHAPE, a row's mShape), so a pixel runs only the shading of the
 // material's shape. The frame's values come in the DebrisFrame block.
@@ -11,7 +12,8 @@ const int SHAPE = FX_DEBRIS_SHAPE;
 // Only the code of the program's own shape is compiled in.
 #define SHAPE_IS(k) (SHAPE == k)
 #define SHAPE_IS_NOT(k) (SHAPE != k)
-uniform sampler2D reachTex;  // per 16 × 16 tile: the pieces that can reach it
+uniform sampler2D reachTex;   // per 16 × 16 tile: the pieces that can reach it
+uniform sampler2D shadowTex;  // per 16 × 16 tile: the pieces whose floor shadow can fall in it
 uniform sampler2D pieceTex;  // the piece table: per piece, what does not depend on the pixel
 in vec2 uv;
 out vec4 fragColor;
@@ -39,6 +41,15 @@ vec4 atlasAt(vec2 p) { return texture(atlasTex, p / vec2(12.0, 8.0)); }
 
 vec4 over(vec4 top, vec4 below) { return top + below * (1.0 - top.a); }
 
+// The lowest listed piece, taken off the list: lowest word and bit first.
+int takeFirst(inout uvec4 pieces)
+{
+	int word = pieces.x != 0u ? 0 : (pieces.y != 0u ? 1 : (pieces.z != 0u ? 2 : 3));
+	uint bits = pieces[word];
+	pieces[word] = bits & (bits - 1u);
+	return word * 24 + findLSB(bits);
+}
+
 void main()
 {
 	// The step the pieces moved in this frame: the block's dt.
@@ -63,38 +74,46 @@ void main()
 
 	const float ALL_PIECES = 16777215.0;  // 24 bits a channel
 	vec4 reach = vec4(ALL_PIECES);
+	vec4 casting = vec4(ALL_PIECES);
 	if (useReach > 0.5)
-		reach = texelFetch(reachTex, ivec2(floor(uv * viewSize / 16.0)), 0);
-	// One loop over the listed pieces, lowest word and bit first.
+	{
+		ivec2 tileAt = ivec2(floor(uv * viewSize / 16.0));
+		reach = texelFetch(reachTex, tileAt, 0);
+		casting = texelFetch(shadowTex, tileAt, 0);
+	}
+
+	// The contact shadow reaches beyond the piece: the largest over the pieces
+	// of its own list, gathered apart from the shading (a maximum does not
+	// depend on the order). Row 8 of the table: the centre's x, the Gaussian's
+	// denominator and the factor after it, below 0 for a piece that casts none.
+	uvec4 casters = nearFloorRow ? uvec4(casting) : uvec4(0u);
+	while (casters != uvec4(0u))
+	{
+		vec4 t8 = texelFetch(pieceTex, ivec2(takeFirst(casters), 8), 0);
+		if (t8.z >= 0.0)
+		{
+			vec2 sp = vec2(P.x - t8.x, (P.y - 0.03) * 5.0);
+			floorShadow = max(floorShadow, exp(-dot(sp, sp) / t8.y) * t8.z);
+		}
+	}
+
+	// Read once here: a block member read inside the loop is read again each time round.
+	bool quantise = mQuant > 0.5;
+	// The listed pieces in index order, each over the ones before it.
 	uvec4 pieces = uvec4(reach);
 	while (pieces != uvec4(0u))
 	{
-		int word = pieces.x != 0u ? 0 : (pieces.y != 0u ? 1 : (pieces.z != 0u ? 2 : 3));
-		uint bits = pieces[word];
-		int index = word * 24 + findLSB(bits);
-		pieces[word] = bits & (bits - 1u);
+		int index = takeFirst(pieces);
 		float i = float(index);
 		vec4 t1 = texelFetch(pieceTex, ivec2(index, 1), 0);
 		float life = t1.x;
-		// A dead piece adds neither coverage nor shadow: skip it before its
-		// other rows are fetched.
+		// A dead piece adds no coverage: skip it before its other rows are fetched.
 		if (life <= 0.0)
 			continue;
 		vec4 t0 = texelFetch(pieceTex, ivec2(index, 0), 0);
-		float y = t1.y;
 		float z = t1.z;
 		vec2 cp = t0.xy;
-		float sz0 = t0.w;
 		vec2 dp0 = P - cp;
-
-		// The contact shadow reaches beyond the piece, so it is gathered before the reach test.
-		float hgt = y - 0.03;
-		if (hgt < 0.2 && nearFloorRow)
-		{
-			vec2 sp = vec2(P.x - cp.x, (P.y - 0.03) * 5.0);
-			float alive = life >= 0.001 ? 1.0 : 0.0;
-			floorShadow = max(floorShadow, exp(-dot(sp, sp) / max(sz0 * sz0 * 2.0, 1e-6)) * exp(-max(hgt, 0.0) * 12.0) * alive * 0.5);
-		}
 
 		// t0.z: the reach circle's radius squared.
 		if (dot(dp0, dp0) > t0.z)
@@ -105,7 +124,8 @@ void main()
 		vec4 t4 = texelFetch(pieceTex, ivec2(index, 4), 0);
 		vec4 t5 = texelFetch(pieceTex, ivec2(index, 5), 0);
 		vec4 t7 = texelFetch(pieceTex, ivec2(index, 7), 0);
-		// The atlas at the centre of the piece's tile, for the shapes of one colour.
+		// The atlas at the centre of the piece's tile, for the shapes of one
+		// colour; a droplet finds its own colour in row 7 instead.
 		vec4 tint = texelFetch(pieceTex, ivec2(index, 6), 0);
 		// The travel direction (no number when the piece stands still) and speed.
 		vec2 travel = t2.xy;
@@ -125,7 +145,7 @@ void main()
 			dp -= e * dot(dp, e) * t7.z;
 		}
 
-		if (mQuant > 0.5)
+		if (quantise)
 		{
 			float q = max(sz, 0.004);
 			dp = P - (floor(cp / q) + 0.5) * q;
@@ -188,9 +208,10 @@ void main()
 			// Clear droplet: body colour inside, a rim reflecting the room, a sharp highlight.
 			vec2 e = spd > 1e-4 ? travel : vec2(0.0, -1.0);
 			vec2 q = vec2(dot(dp, e), e.x * dp.y - e.y * dp.x) / sz;
-			q.x /= 1.0 + mStretch * spd * 8.0 + blurLen;
+			// Row 7 of a droplet: its body colour and its stretch along the travel.
+			q.x /= t7.w;
 			m = 1.0 - smoothstep(0.85, 1.0, length(q));
-			vec3 body = unpm(tint, vec3(0.6));
+			vec3 body = t7.rgb;
 			vec3 nd = vec3(q * 0.9, sqrt(max(1.0 - dot(q, q) * 0.81, 0.0)));
 			float rim = 1.0 - nd.z;
 			float fr = rim * rim * rim;

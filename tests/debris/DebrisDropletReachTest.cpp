@@ -82,10 +82,11 @@ TEST_F(DebrisDropletReach, ListedWhereverItDrawsAndNotWhereOnlyItsCircleReaches)
     DebrisState state{};
     state[kPiece] = piece;
     rig().WriteState(state);
-    const Picture list = rig().ListReach(kW, kH, kDt);
+    const ReachLists lists = rig().ListReach(kW, kH, kDt);
+    const Picture& list = lists.pieces;
     rig().ClearReachList();  // every piece visited
     const Picture all = rig().Render(kW, kH, kDt);
-    rig().SetReachList(list);
+    rig().SetReachList(lists);
     const Picture listed = rig().Render(kW, kH, kDt);
     rig().ClearReachList();
 

@@ -1,7 +1,9 @@
-// The reach list of the composite's tiles: a piece low enough to cast a floor
-// shadow is listed in every tile where that shadow is not 0, and not in the
-// tiles of the bottom strip far beyond it. A clear atlas leaves the pieces
-// themselves without coverage, so the composite's alpha is the floor shadow.
+// The reach lists of the composite's tiles: a piece low enough to cast a floor
+// shadow is in the shadow list of every tile where that shadow is not 0, and
+// in neither list of the tiles of the bottom strip far beyond it; the piece
+// list leaves it out of the tiles its reach circle misses, shadow or not. A
+// clear atlas leaves the pieces themselves without coverage, so the
+// composite's alpha is the floor shadow.
 #include <algorithm>
 #include <cmath>
 
@@ -73,15 +75,15 @@ TEST_F(DebrisReach, FloorShadowIsListedWhereverItIsNotZeroAndNowhereFarBeyond) {
     DebrisState state{};
     state[kPiece] = c.piece;
     rig().WriteState(state);
-    const Picture list = rig().ListReach(kW, kH, kDt);
+    const ReachLists lists = rig().ListReach(kW, kH, kDt);
     rig().ClearReachList();  // every piece visited
     const Picture all = rig().Render(kW, kH, kDt);
-    rig().SetReachList(list);
+    rig().SetReachList(lists);
     const Picture listed = rig().Render(kW, kH, kDt);
     rig().ClearReachList();
 
     const ShadowModel model{c.piece};
-    int shadowed = 0, farTiles = 0;
+    int shadowed = 0, farTiles = 0, shadowOnlyTiles = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const Rgba& a = all.at(x, y);
@@ -89,7 +91,7 @@ TEST_F(DebrisReach, FloorShadowIsListedWhereverItIsNotZeroAndNowhereFarBeyond) {
         ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) << x << "," << y;
         if (a.a > 0.0f) {
           ++shadowed;
-          ASSERT_TRUE(Listed(list, x, y)) << "shadow " << a.a << " at " << x << "," << y;
+          ASSERT_TRUE(Listed(lists.shadows, x, y)) << "shadow " << a.a << " at " << x << "," << y;
         }
       }
     EXPECT_GT(shadowed, 0);
@@ -98,15 +100,21 @@ TEST_F(DebrisReach, FloorShadowIsListedWhereverItIsNotZeroAndNowhereFarBeyond) {
     const int tile = kyx::kDebrisReachTile;
     for (int ty = 0; ty < (kH + tile - 1) / tile; ++ty)
       for (int tx = 0; tx < kW / tile; ++tx) {
-        bool far = true;
+        bool uncovered = true, far = true;
         for (int y = ty * tile; y < std::min((ty + 1) * tile, kH); ++y)
-          for (int x = tx * tile; x < (tx + 1) * tile; ++x)
-            far = far && !model.covers(x, y) && (TexelU(y, kH) >= 0.08f || model.e(x, y) > 110.0f);
+          for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
+            uncovered = uncovered && !model.covers(x, y);
+            far = far && (TexelU(y, kH) >= 0.08f || model.e(x, y) > 110.0f);
+          }
+        if (!uncovered) continue;
+        EXPECT_FALSE(Listed(lists.pieces, tx * tile, ty * tile)) << "tile " << tx << "," << ty;
+        shadowOnlyTiles += Listed(lists.shadows, tx * tile, ty * tile) ? 1 : 0;
         if (!far) continue;
         ++farTiles;
-        EXPECT_FALSE(Listed(list, tx * tile, ty * tile)) << "tile " << tx << "," << ty;
+        EXPECT_FALSE(Listed(lists.shadows, tx * tile, ty * tile)) << "tile " << tx << "," << ty;
       }
     EXPECT_GT(farTiles, 0);
+    EXPECT_GT(shadowOnlyTiles, 0) << "the shadow must reach beyond the piece for the lists to differ";
   }
 }
 

@@ -172,16 +172,17 @@ void DebrisRig::Step(const FrameInputs& inputs) {
 
 void DebrisRig::RunStageOnly(int stage, const FrameInputs& inputs) { Simulate(frame_ + 1, inputs, stage); }
 
-void DebrisRig::SetReachList(const Picture& tiles) {
-  debris_.reachList.Release();
-  debris_.reachList.Initialise(tiles.width, tiles.height, GL_RGBA32F);
-  UploadTarget(debris_.reachList, tiles.pixels.data(), true);
+void DebrisRig::SetReachList(const ReachLists& lists) {
+  EXPECT_TRUE(kyx::MakeReachLists(debris_, lists.pieces.width, lists.pieces.height));
+  UploadTarget(debris_.reachList, lists.pieces.pixels.data(), true);
+  UploadTarget(debris_.shadowList, lists.shadows.pixels.data(), true);
 }
 
-Picture DebrisRig::ListReach(int width, int height, float lastDt) {
+void DebrisRig::ClearReachList() { kyx::ReleaseReachLists(debris_); }
+
+ReachLists DebrisRig::ListReach(int width, int height, float lastDt) {
   const int tile = kyx::kDebrisReachTile;
-  debris_.reachList.Release();
-  EXPECT_TRUE(debris_.reachList.Initialise((width + tile - 1) / tile, (height + tile - 1) / tile, GL_RGBA32F));
+  EXPECT_TRUE(kyx::MakeReachLists(debris_, (width + tile - 1) / tile, (height + tile - 1) / tile));
   kyx::DebrisFrameBlock block = FrameBlock();
   block.dt = lastDt;
   block.viewSize[0] = static_cast<float>(width);
@@ -189,9 +190,9 @@ Picture DebrisRig::ListReach(int width, int height, float lastDt) {
   UploadBlock(block);
   kyx::TabulateDebrisPieces(debris_, Context(0, width, height));
   kyx::ListDebrisReach(debris_, Context(0, width, height));
-  const Picture list = ReadTarget(debris_.reachList);
-  debris_.reachList.Release();
-  return list;
+  ReachLists lists{ReadTarget(debris_.reachList), ReadTarget(debris_.shadowList)};
+  kyx::ReleaseReachLists(debris_);
+  return lists;
 }
 
 Picture DebrisRig::Render(int width, int height, float lastDt) {
@@ -200,7 +201,7 @@ Picture DebrisRig::Render(int width, int height, float lastDt) {
   kyx::DebrisFrameBlock block = FrameBlock();
   block.dt = lastDt;
   block.ptime = static_cast<float>(frame_) * lastDt;
-  block.useReach = debris_.reachList.Exists() ? 1.0f : 0.0f;
+  block.useReach = debris_.ReachListsExist() ? 1.0f : 0.0f;
   block.viewSize[0] = static_cast<float>(width);
   block.viewSize[1] = static_cast<float>(height);
   UploadBlock(block);

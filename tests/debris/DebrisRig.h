@@ -57,6 +57,14 @@ struct Picture {
   static Picture Filled(int w, int h, Rgba value);
 };
 
+// The two per-tile lists of the reach pass (one RGBA32F texel per 16 x 16
+// pixels, 24 piece bits a channel): the pieces that can cover the tile and
+// the pieces whose floor shadow can fall in it.
+struct ReachLists {
+  Picture pieces;
+  Picture shadows;
+};
+
 // Per-frame values the pipeline would pass to the simulation.
 struct FrameInputs {
   float dt = 1.0f / 60.0f;
@@ -93,14 +101,15 @@ class DebrisRig {
   // The composite of the current copies into a fresh RGBA32F picture, by the
   // program of the material's shape, as the frame pipeline draws it.
   Picture Render(int width, int height, float lastDt);
-  // A per-tile reach list (one RGBA32F texel per 16 x 16 pixels, 24 piece bits
-  // a channel) for the composites that follow; without one they visit every piece.
-  void SetReachList(const Picture& tiles);
-  void ClearReachList() { debris_.reachList.Release(); }
-  // The reach list the stage's reach pass makes of the current copies for a
-  // composite of width x height pixels (one texel a tile). It leaves no list
+  // Reach lists for the composites that follow; without them they visit every
+  // piece. One picture stands for both lists.
+  void SetReachList(const ReachLists& lists);
+  void SetReachList(const Picture& tiles) { SetReachList(ReachLists{tiles, tiles}); }
+  void ClearReachList();
+  // The reach lists the stage's reach pass makes of the current copies for a
+  // composite of width x height pixels (one texel a tile). It leaves no lists
   // for the composites that follow.
-  Picture ListReach(int width, int height, float lastDt);
+  ReachLists ListReach(int width, int height, float lastDt);
 
   DebrisState ReadState() const;           // current copies
   DebrisState ReadNextState() const;       // the copies the next Step writes
